@@ -1,0 +1,82 @@
+// AudioEngine: the audio interface the game uses, and RecordingAudio, which implements the whole
+// contract (ids, volumes, what plays) in memory and hands the actual sound to backend hooks.
+// A platform's real audio derives from RecordingAudio and fills in the hooks; tests and headless
+// runs use RecordingAudio as it is.
+#pragma once
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class AudioEngine {
+public:
+    virtual ~AudioEngine() = default;
+    virtual void playBackgroundMusic(const std::string& file, bool loop) = 0;
+    virtual void setBackgroundMusicVolume(float v) = 0;
+    virtual float backgroundMusicVolume() const = 0;
+    // Returns a fresh id (from 1, never reused) even for an empty or missing file.
+    virtual int playEffect(const std::string& file, bool loop, float pitch, float pan,
+                           float gain) = 0;
+    virtual void stopEffect(int id) = 0;
+    virtual void stopAllEffects() = 0;
+    virtual void setEffectsVolume(float v) = 0;
+    virtual float effectsVolume() const = 0;
+};
+
+class RecordingAudio : public AudioEngine {
+public:
+    struct Effect {
+        int id = 0;
+        std::string file;
+        bool loop = false;
+        float pitch = 1, pan = 0, gain = 1;
+        bool stopped = false;
+    };
+    struct Call {
+        std::string name; // "playBackgroundMusic", "playEffect", "stopEffect", ...
+        std::string file;
+        float value = 0; // volume, or the id for stopEffect
+    };
+
+    void playBackgroundMusic(const std::string& file, bool loop) override;
+    void setBackgroundMusicVolume(float v) override;
+    float backgroundMusicVolume() const override { return musicVolume_; }
+    int playEffect(const std::string& file, bool loop, float pitch, float pan,
+                   float gain) override;
+    void stopEffect(int id) override;
+    void stopAllEffects() override;
+    void setEffectsVolume(float v) override;
+    float effectsVolume() const override { return effectsVolume_; }
+
+    const std::string& musicFile() const { return musicFile_; }
+    bool musicLoops() const { return musicLoop_; }
+    // Every effect started, in order, with whether it was stopped (or ended by itself).
+    const std::vector<Effect>& effects() const { return effects_; }
+    const std::vector<Call>& calls() const { return calls_; }
+    void clearCalls() { calls_.clear(); }
+    // Effects not stopped, by file, in start order.
+    std::vector<std::string> playingFiles() const;
+
+protected:
+    // Backend hooks; the defaults do nothing (silence). `path` is the full asset path.
+    virtual void backendPlayMusic(const std::string& file, bool loop) { (void)file, (void)loop; }
+    virtual void backendMusicVolume(float v) { (void)v; }
+    virtual void backendPlayEffect(const Effect& e) { (void)e; }
+    virtual void backendStopEffect(int id) { (void)id; }
+    virtual void backendEffectsVolume(float v) { (void)v; }
+    // For backends: an effect finished by itself.
+    void markEnded(int id);
+
+private:
+    std::string musicFile_;
+    bool musicLoop_ = false;
+    float musicVolume_ = 1.0f;
+    float effectsVolume_ = 1.0f;
+    int nextId_ = 1;
+    std::vector<Effect> effects_;
+    std::vector<Call> calls_;
+};
+
+} // namespace engine

@@ -1,0 +1,117 @@
+// Director: runs one scene at a time and the frame loop (posted tasks, input, timers, actions,
+// transition, draw). Design size and exact fit follow the view's frame size. Main thread only,
+// except post(), which any thread may call.
+#pragma once
+
+#include "engine/actions/ActionManager.h"
+#include "engine/director/View.h"
+#include "engine/input/EventDispatcher.h"
+#include "engine/nodes/Scene.h"
+#include "engine/scheduler/Scheduler.h"
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace engine {
+
+class AudioEngine;
+class Store;
+class Renderer;
+
+class Director {
+public:
+    static Director& instance();
+    // Drops every scene, timer, action, listener and queued task (tests start each case clean).
+    void reset();
+
+    // --- view and coordinates ---------------------------------------------------------------
+    View* view() const { return view_.get(); }
+    void setView(std::unique_ptr<View> view);
+    // Design size from the frame size: 1024 x 768 when wider than high, else 768 x 1024.
+    static Size designSizeFor(Size frame);
+    void setDesignResolutionSize(Size design);
+    Size designSize() const { return design_; }
+    Size winSize() const { return design_; }
+    // The window was resized: frame size follows, design size is chosen again.
+    void onFrameResized(Size frame);
+    Vec2 convertToGL(Vec2 viewPoint) const;
+    Vec2 convertToUI(Vec2 glPoint) const;
+    void setAnimationInterval(double seconds) { interval_ = seconds; }
+    double animationInterval() const { return interval_; }
+    void setDisplayStats(bool on) { stats_ = on; }
+    bool displayStats() const { return stats_; }
+    void setProjection2D() {}
+
+    // --- scenes -----------------------------------------------------------------------------
+    void runWithScene(std::unique_ptr<Scene> scene);
+    void replaceScene(std::unique_ptr<Scene> scene);
+    void replaceScene(std::unique_ptr<Scene> scene, float fadeSeconds);
+    // The scene being shown; during a fade the incoming one.
+    Scene* runningScene() const { return running_.get(); }
+    // During a fade: the scene being left (drawn in the first half).
+    Scene* outgoingScene() const { return outgoing_.get(); }
+    bool isInTransition() const { return fade_ > 0.0f; }
+    // 0..1 through the running fade.
+    float transitionProgress() const;
+    // Opacity of the black over the scene drawn now (0 when no fade).
+    float transitionBlackAlpha() const;
+
+    // --- running ----------------------------------------------------------------------------
+    void pause() { paused_ = true; }
+    void resume() { paused_ = false; }
+    bool isPaused() const { return paused_; }
+    void end() { ended_ = true; }
+    bool hasEnded() const { return ended_; }
+    void post(std::function<void()> fn);
+    // One frame. dt is clamped to 0.1 s. draw=false skips drawing (headless).
+    void mainLoopStep(float dt, bool draw = true);
+    // Game time advanced so far (sum of the clamped dt of unpaused frames).
+    double time() const { return time_; }
+
+    // --- services ---------------------------------------------------------------------------
+    Scheduler& scheduler() { return scheduler_; }
+    ActionManager& actionManager() { return actions_; }
+    EventDispatcher& eventDispatcher() { return dispatcher_; }
+    AudioEngine* audio() const { return audio_; }
+    void setAudio(AudioEngine* a) { audio_ = a; }
+    Store* store() const { return store_; }
+    void setStore(Store* s) { store_ = s; }
+    Renderer* renderer() const { return renderer_; }
+    void setRenderer(Renderer* r) { renderer_ = r; }
+
+    // Nodes detached this frame, freed at its end.
+    void retire(std::unique_ptr<Node> node);
+
+private:
+    Director() = default;
+    void startPendingReplace();
+    void finishFade();
+
+    std::unique_ptr<View> view_;
+    Size design_{1024, 768};
+    double interval_ = 1.0 / 60.0;
+    bool stats_ = false;
+    std::unique_ptr<Scene> running_;
+    std::unique_ptr<Scene> outgoing_;
+    std::unique_ptr<Scene> pending_;
+    float pendingFade_ = 0.0f;
+    bool hasPending_ = false;
+    float fade_ = 0.0f;
+    float fadeElapsed_ = 0.0f;
+    bool paused_ = false;
+    bool ended_ = false;
+    double time_ = 0.0;
+    Scheduler scheduler_;
+    ActionManager actions_;
+    EventDispatcher dispatcher_;
+    AudioEngine* audio_ = nullptr;
+    Store* store_ = nullptr;
+    Renderer* renderer_ = nullptr;
+    std::mutex postMutex_;
+    std::vector<std::function<void()>> posted_;
+    std::vector<std::unique_ptr<Node>> retired_;
+};
+
+} // namespace engine

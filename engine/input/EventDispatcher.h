@@ -1,0 +1,52 @@
+// EventDispatcher: queues the platform's raw input and delivers it once a frame to listeners
+// registered for nodes with scene-graph priority (the node drawn in front is served first).
+// A disabled listener misses events but keeps its claims; disabling the dispatcher stops all.
+#pragma once
+
+#include "engine/input/EventListener.h"
+
+#include <memory>
+#include <vector>
+
+namespace engine {
+
+enum class TouchPhase { Began, Moved, Ended, Cancelled };
+
+class EventDispatcher {
+public:
+    EventListener* addEventListenerWithSceneGraphPriority(std::unique_ptr<EventListener> listener,
+                                                          Node* node);
+    void removeEventListener(EventListener* listener);
+    void removeEventListenersForNode(const Node* node);
+
+    bool isEnabled() const { return enabled_; }
+    void setEnabled(bool e) { enabled_ = e; }
+
+    // Platform side: queue raw input, delivered in arrival order at the next frame.
+    void queueTouch(TouchPhase phase, int id, Vec2 viewLocation);
+    void queueKeyReleased(int keyCode);
+    // Delivers the queued input (called by the director once a frame).
+    void dispatchQueued();
+
+    // Registered listeners in registration order (for dumps).
+    std::vector<const EventListener*> listeners() const;
+    void clear();
+
+private:
+    struct Queued {
+        bool isKey = false;
+        TouchPhase phase = TouchPhase::Began;
+        int id = 0;
+        Vec2 view;
+        int key = 0;
+    };
+    void deliverTouch(const Queued& q);
+    void deliverKey(int key);
+    std::vector<EventListener*> inPriorityOrder(EventListener::Kind kind) const;
+
+    std::vector<std::unique_ptr<EventListener>> listeners_;
+    std::vector<Queued> queue_;
+    bool enabled_ = true;
+};
+
+} // namespace engine

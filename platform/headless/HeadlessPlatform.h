@@ -1,0 +1,31 @@
+// HeadlessPlatform: no window, no sound device, no drawing. Time advances only when the caller
+// steps it. Pictures' sizes are still read from the real files. Audio is the in-memory recorder.
+#pragma once
+
+#include "engine/audio/AudioEngine.h"
+#include "engine/platform/Platform.h"
+
+namespace engine {
+
+class HeadlessPlatform : public Platform {
+public:
+    static constexpr float kStep = 1.0f / 60.0f;
+
+    bool init(Size windowSize) override;
+    void frame(float dt) override;
+    bool runLoop(const std::function<void(float)>& beforeFrame) override;
+    bool isStepped() const override { return true; }
+    bool saveFrame(const std::string& pngPath) override;
+    AudioEngine& audio() override { return audio_; }
+    RecordingAudio& recorder() { return audio_; }
+
+    // One frame of dt (tests step 1/60 s).
+    void step(float dt = kStep) { frame(dt); }
+    // Steps 1/60 s frames until `seconds` have passed (a last shorter step when needed).
+    void advance(float seconds);
+
+private:
+    RecordingAudio audio_;
+};
+
+} // namespace engine
