@@ -33,18 +33,19 @@ public:
         bool loop = false;
         float pitch = 1, pan = 0, gain = 1;
         bool stopped = false;
+        // Empty name, or a file that is not there: nothing played (stopped from the start).
+        bool missing = false;
     };
     struct Call {
         std::string name; // "playBackgroundMusic", "playEffect", "stopEffect", ...
         std::string file;
-        float value = 0; // volume, or the id for stopEffect
+        float value = 0; // volume; the id for playEffect / stopEffect; 1 for looping music
     };
 
     void playBackgroundMusic(const std::string& file, bool loop) override;
     void setBackgroundMusicVolume(float v) override;
     float backgroundMusicVolume() const override { return musicVolume_; }
-    int playEffect(const std::string& file, bool loop, float pitch, float pan,
-                   float gain) override;
+    int playEffect(const std::string& file, bool loop, float pitch, float pan, float gain) override;
     void stopEffect(int id) override;
     void stopAllEffects() override;
     void setEffectsVolume(float v) override;
@@ -60,8 +61,11 @@ public:
     std::vector<std::string> playingFiles() const;
 
 protected:
-    // Backend hooks; the defaults do nothing (silence). `path` is the full asset path.
+    // Backend hooks; the defaults do nothing (silence). Files are asset names (Assets::fullPath
+    // gives the path); the hooks are called only for files that exist.
     virtual void backendPlayMusic(const std::string& file, bool loop) { (void)file, (void)loop; }
+    // The current music stops (the next music is empty or missing).
+    virtual void backendStopMusic() {}
     virtual void backendMusicVolume(float v) { (void)v; }
     virtual void backendPlayEffect(const Effect& e) { (void)e; }
     virtual void backendStopEffect(int id) { (void)id; }
@@ -74,9 +78,13 @@ private:
     bool musicLoop_ = false;
     float musicVolume_ = 1.0f;
     float effectsVolume_ = 1.0f;
-    int nextId_ = 1;
+    // Ids come from one process-wide counter (never reused), see AudioEngine.cpp.
     std::vector<Effect> effects_;
     std::vector<Call> calls_;
+    // Files already reported missing, so each is logged once.
+    std::set<std::string> reportedMissing_;
+    bool playable(const std::string& file);
+    void record(const char* name, const std::string& file, float value);
 };
 
 } // namespace engine

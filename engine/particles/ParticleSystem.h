@@ -35,10 +35,14 @@ struct ParticleConfig {
           rotatePerSecondVar = 0;
 };
 
+// One live particle. Sizes and spin are the file's units; the emitter's own scale is applied to
+// the motion (so a y scale of -1 mirrors it), not to the size.
 struct Particle {
     Vec2 pos;    // in the emitter's parent space
     Vec2 origin; // emitter position (parent space) at birth
-    Vec2 dir;
+    Vec2 local; // offset from origin in the emitter's frame: pos = origin + (rotation, scale) local
+    Vec2 spot;  // radius mode: the emission spot's offset (position variance) in that frame
+    Vec2 dir;   // gravity mode: velocity in the emitter's frame
     float radialAccel = 0, tangentialAccel = 0;
     float radius = 0, deltaRadius = 0, angle = 0, degreesPerSecond = 0;
     float size = 0, deltaSize = 0;
@@ -50,6 +54,7 @@ struct Particle {
 class ParticleSystem : public Node {
 public:
     explicit ParticleSystem(const std::string& file);
+    ~ParticleSystem() override;
     static std::unique_ptr<ParticleSystem> create(const std::string& file) {
         return std::make_unique<ParticleSystem>(file);
     }
@@ -68,7 +73,7 @@ public:
     void setStartColor(Color4F c) { cfg_.startColor = c; }
     void setEndColor(Color4F c) { cfg_.endColor = c; }
 
-    // (Re)starts emission from zero.
+    // (Re)starts emission from zero; live particles are dropped. Emitters start on creation.
     void start();
     // Stops emitting; live particles finish.
     void stop();
@@ -82,14 +87,25 @@ public:
     // Advances the simulation (the scheduler calls it every frame while the emitter runs).
     void simulate(float dt);
 
+    // Particles emitted per second: maxParticles / life (0 when either is not positive).
+    float emissionRate() const;
+
 private:
-    void emitOne();
+    struct Frame {
+        float a, b, c, d; // the emitter's rotation and scale: parent = origin + M local
+    };
+    // Emits one particle born `age` seconds ago (within this frame).
+    void emitOne(const Frame& m, float age);
+    void advance(Particle& p, const Frame& m, float dt) const;
+    Frame frame() const;
+
     std::string file_;
     ParticleConfig cfg_;
     bool valid_ = false;
     bool active_ = false;
-    float elapsed_ = 0;
-    float emitCounter_ = 0;
+    // Doubles: whole seconds of 1/60 s steps must add up to whole emission counts.
+    double elapsed_ = 0;
+    double emitCounter_ = 0;
     std::vector<Particle> particles_;
 };
 

@@ -1,7 +1,8 @@
 // Store: the persistent key-value store (bool and float; absent reads false / 0.0) kept in one
 // file. flush() writes a temporary file, syncs it and renames it over the old one, so a crash
 // leaves either the old or the new content. A file that cannot be read or parsed is moved aside,
-// logged in one line, and the store starts empty.
+// logged in one line, and the store starts empty. The file is text: a header line
+// "planecare-store 1", then one "bool <key> true|false" or "float <key> <value>" line per key.
 #pragma once
 
 #include <map>
@@ -23,6 +24,13 @@ public:
     const std::string& path() const { return path_; }
     using Value = std::variant<bool, float>;
     const std::map<std::string, Value>& values() const { return values_; }
+
+    // Keys are non-empty and contain no whitespace or control characters; other keys are refused
+    // with a log line.
+    static bool isValidKey(const std::string& key);
+    // Tests only: called inside flush() after the temporary file is synced, before the rename
+    // (a test kills the process there to stand for a crash). nullptr removes it.
+    static void setBeforeRenameHookForTests(void (*hook)());
 
 private:
     void load();

@@ -11,12 +11,15 @@ class HeadlessPlatform : public Platform {
 public:
     static constexpr float kStep = 1.0f / 60.0f;
 
+    // Detaches the recorder from the director if it is still attached.
+    ~HeadlessPlatform() override;
     bool init(Size windowSize) override;
     void frame(float dt) override;
     bool runLoop(const std::function<void(float)>& beforeFrame) override;
     bool isStepped() const override { return true; }
     bool saveFrame(const std::string& pngPath) override;
     AudioEngine& audio() override { return audio_; }
+    void shutdown() override;
     RecordingAudio& recorder() { return audio_; }
 
     // One frame of dt (tests step 1/60 s).
