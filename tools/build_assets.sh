@@ -1,0 +1,198 @@
+#!/usr/bin/env bash
+# build_assets.sh SRC DST: turns the editable sources in SRC (an assets/ folder) into the files the
+# game loads, in DST:
+#   SRC/art/NAME.svg         -> DST/NAME.png  (rsvg-convert, 1 design unit = 1 pixel)
+#   SRC/sounds/recipes       -> DST/NAME.mp3  (one sox synth recipe a line, see that file)
+#   SRC/particles/*          -> DST/*         (copied as they are)
+# Only what changed is redone: a picture when its SVG is newer than its PNG, a sound when the hash
+# of its recipe line (and of the helper script it calls) differs from its stamp, a particle file
+# when its content differs. Outputs whose source is gone are removed (only files this script made,
+# listed in DST/.assets/manifest). Stale work runs in parallel.
+# It does not check what the pictures look like or their sizes; tests/game/AssetNamesTest.cpp
+# checks that every name the code uses exists. Needs bash, rsvg-convert, sox with mp3 support,
+# sha256sum, xargs.
+set -euo pipefail
+
+# Bumped when the way sounds are encoded changes, so every sound is rebuilt once.
+readonly kSoundFormat="mp3 44100Hz mono 128k v1"
+
+# trim TEXT: TEXT without leading and trailing blanks.
+trim() {
+    local text=$1
+    text=${text#"${text%%[![:space:]]*}"}
+    echo "${text%"${text##*[![:space:]]}"}"
+}
+
+die() {
+    echo "build_assets: $*" >&2
+    exit 1
+}
+
+# Worker: one picture. Writes to a temporary file first so a failed run leaves no broken PNG.
+buildPicture() {
+    local src=$1 out=$2 tmp err
+    tmp="$out.tmp.$$.png"
+    if ! err=$(rsvg-convert --format=png --output="$tmp" "$src" 2>&1); then
+        rm -f "$tmp"
+        echo "build_assets: cannot convert '$src': ${err//$'\n'/ }" >&2
+        exit 1
+    fi
+    mv -f "$tmp" "$out"
+}
+
+# Worker: one sound from its recipe. A recipe is either sox arguments placed after
+# 'sox -n OUT', or '@script args' running SRC/sounds/script with OUT (a WAV path) first.
+buildSound() {
+    local sounds=$1 out=$2 stamp=$3 hash=$4 recipe=$5 tmp err args
+    tmp="$out.tmp.$$"
+    read -r -a args <<<"$recipe"
+    if [[ ${args[0]} == @* ]]; then
+        err=$(bash "$sounds/${args[0]#@}" "$tmp.wav" "${args[@]:1}" 2>&1) || {
+            rm -f "$tmp.wav"
+            echo "build_assets: cannot make '$(basename "$out")' with ${args[0]#@}: ${err//$'\n'/ }" >&2
+            exit 1
+        }
+    else
+        err=$(sox -R -n -r 44100 -c 1 -b 16 "$tmp.wav" "${args[@]}" 2>&1) || {
+            rm -f "$tmp.wav"
+            echo "build_assets: cannot make '$(basename "$out")': ${err//$'\n'/ }" >&2
+            exit 1
+        }
+    fi
+    # Clipping is a recipe fault: keep the peaks a few dB below full scale instead.
+    if [[ $err == *clipped* ]]; then
+        rm -f "$tmp.wav"
+        echo "build_assets: recipe for '$(basename "$out")' clips: ${err//$'\n'/ }" >&2
+        exit 1
+    fi
+    if ! err=$(sox -R "$tmp.wav" -r 44100 -c 1 -C 128 "$tmp.mp3" 2>&1); then
+        rm -f "$tmp.wav" "$tmp.mp3"
+        echo "build_assets: cannot encode '$(basename "$out")': ${err//$'\n'/ }" >&2
+        exit 1
+    fi
+    rm -f "$tmp.wav"
+    mv -f "$tmp.mp3" "$out"
+    echo "$hash" >"$stamp"
+}
+
+case "${1:-}" in
+--picture)
+    shift
+    buildPicture "$@"
+    exit 0
+    ;;
+--sound)
+    shift
+    buildSound "$@"
+    exit 0
+    ;;
+esac
+
+[ $# -eq 2 ] || die "usage: build_assets.sh SRC DST"
+src=${1%/}
+dst=${2%/}
+[ -d "$src" ] || die "no source folder '$src'"
+self=$(realpath "$0")
+jobs=$(nproc 2>/dev/null || echo 4)
+meta="$dst/.assets"
+mkdir -p "$dst" "$meta/stamps"
+
+manifest_new="$meta/manifest.new"
+: >"$manifest_new"
+pictures=()
+sounds=()
+copied=0
+uptodate=0
+failed=0
+
+# Pictures: list the stale ones, then convert them in parallel.
+shopt -s nullglob
+for svg in "$src"/art/*.svg; do
+    name=$(basename "$svg" .svg)
+    out="$dst/$name.png"
+    echo "$name.png" >>"$manifest_new"
+    if [ "$out" -nt "$svg" ]; then
+        uptodate=$((uptodate + 1))
+    else
+        pictures+=("$svg" "$out")
+    fi
+done
+if [ ${#pictures[@]} -gt 0 ]; then
+    printf '%s\0' "${pictures[@]}" | xargs -0 -n 2 -P "$jobs" "$self" --picture || failed=1
+fi
+
+# Sounds: each recipe line is 'NAME | RECIPE'; the stamp holds the hash of what makes the sound.
+recipes="$src/sounds/recipes"
+if [ -f "$recipes" ]; then
+    lineno=0
+    declare -A seen=()
+    while IFS= read -r line || [ -n "$line" ]; do
+        lineno=$((lineno + 1))
+        [[ $line =~ ^[[:space:]]*(#|$) ]] && continue
+        [[ $line == *"|"* ]] || die "$recipes:$lineno: expected 'NAME.mp3 | recipe'"
+        name=${line%%|*}
+        recipe=${line#*|}
+        name=$(trim "$name")
+        recipe=$(trim "$recipe")
+        [[ $name == *.mp3 ]] || die "$recipes:$lineno: '$name' does not end in .mp3"
+        [ -n "$recipe" ] || die "$recipes:$lineno: '$name' has an empty recipe"
+        [ -z "${seen[$name]:-}" ] || die "$recipes:$lineno: '$name' already has a recipe on line ${seen[$name]}"
+        seen[$name]=$lineno
+        helper=""
+        if [[ $recipe == @* ]]; then
+            script=${recipe%% *}
+            helper="$src/sounds/${script#@}"
+            [ -f "$helper" ] || die "$recipes:$lineno: '$name' calls a missing script '$helper'"
+        fi
+        hash=$({
+            echo "$kSoundFormat"
+            echo "$recipe"
+            [ -z "$helper" ] || cat "$helper"
+        } | sha256sum | cut -d' ' -f1)
+        out="$dst/$name"
+        stamp="$meta/stamps/$name.hash"
+        echo "$name" >>"$manifest_new"
+        if [ -f "$out" ] && [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$hash" ]; then
+            uptodate=$((uptodate + 1))
+        else
+            sounds+=("$src/sounds" "$out" "$stamp" "$hash" "$recipe")
+        fi
+    done <"$recipes"
+fi
+if [ ${#sounds[@]} -gt 0 ]; then
+    printf '%s\0' "${sounds[@]}" | xargs -0 -n 5 -P "$jobs" "$self" --sound || failed=1
+fi
+
+# Particle descriptions (and anything else kept beside them) are copied when their content differs.
+for file in "$src"/particles/*; do
+    [ -f "$file" ] || continue
+    name=$(basename "$file")
+    echo "$name" >>"$manifest_new"
+    if cmp -s "$file" "$dst/$name"; then
+        uptodate=$((uptodate + 1))
+    else
+        cp -f "$file" "$dst/$name"
+        copied=$((copied + 1))
+    fi
+done
+
+# Remove what an earlier run made from a source that is gone.
+removed=0
+if [ -f "$meta/manifest" ]; then
+    while IFS= read -r old; do
+        [ -n "$old" ] || continue
+        if ! grep -qxF -- "$old" "$manifest_new"; then
+            rm -f "$dst/$old" "$meta/stamps/$old.hash"
+            removed=$((removed + 1))
+        fi
+    done <"$meta/manifest"
+fi
+
+if [ "$failed" -ne 0 ]; then
+    # Keep the old manifest so outputs of the failed sources are not forgotten.
+    rm -f "$manifest_new"
+    die "some assets could not be built (see above)"
+fi
+mv -f "$manifest_new" "$meta/manifest"
+
+echo "assets: $((${#pictures[@]} / 2)) pictures, $((${#sounds[@]} / 5)) sounds, $copied particle files rebuilt; $removed removed; $uptodate up to date"
