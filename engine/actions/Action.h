@@ -17,9 +17,14 @@ public:
     virtual void step(float dt) = 0;
     virtual bool isDone() const = 0;
     Node* target() const { return target_; }
+    // Called when the action is stopped from outside (stopAction, stopAllActions, node removal),
+    // possibly from inside its own step: composites check it so that no later part runs.
+    virtual void stop() { stopped_ = true; }
+    bool isStopped() const { return stopped_; }
 
 protected:
     Node* target_ = nullptr;
+    bool stopped_ = false;
 };
 
 // An action with a known duration (possibly 0).
@@ -42,11 +47,12 @@ public:
     float overshoot() const override;
     // Applies the state at fraction t.
     virtual void update(float t) = 0;
-    float elapsed() const { return elapsed_; }
+    float elapsed() const { return static_cast<float>(elapsed_); }
 
 protected:
     explicit ActionInterval(float duration) { duration_ = duration < 0.0f ? 0.0f : duration; }
-    float elapsed_ = 0.0f;
+    // Double, so that many 1/60 s steps add up to the duration without float drift.
+    double elapsed_ = 0.0;
     bool firstStep_ = true;
 };
 

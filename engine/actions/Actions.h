@@ -114,6 +114,7 @@ class Animate : public ActionInterval {
 public:
     static std::unique_ptr<Animate> create(std::vector<std::string> frames, float delay);
     Animate(std::vector<std::string> frames, float delay);
+    void startWithTarget(Node* target) override;
     void update(float t) override;
 
 private:
@@ -168,6 +169,7 @@ public:
     void step(float dt) override;
     bool isDone() const override;
     float overshoot() const override { return overshoot_; }
+    void stop() override;
 
 private:
     std::vector<ActionPtr> actions_;
@@ -189,10 +191,11 @@ public:
     void step(float dt) override;
     bool isDone() const override;
     float overshoot() const override { return overshoot_; }
+    void stop() override;
 
 private:
     std::vector<ActionPtr> actions_;
-    float elapsed_ = 0.0f;
+    double elapsed_ = 0.0;
     float overshoot_ = 0.0f;
 };
 
@@ -204,6 +207,7 @@ public:
     void step(float dt) override;
     bool isDone() const override;
     float overshoot() const override { return overshoot_; }
+    void stop() override;
 
 private:
     ActionPtr inner_;
@@ -220,6 +224,7 @@ public:
     void startWithTarget(Node* target) override;
     void step(float dt) override;
     bool isDone() const override { return false; }
+    void stop() override;
 
 private:
     ActionPtr inner_;
@@ -233,6 +238,7 @@ public:
     EaseElasticOut(std::unique_ptr<ActionInterval> inner, float period);
     void startWithTarget(Node* target) override;
     void update(float t) override;
+    void stop() override;
     static float curve(float t, float period);
 
 private:

@@ -57,6 +57,8 @@ public:
     float transitionProgress() const;
     // Opacity of the black over the scene drawn now (0 when no fade).
     float transitionBlackAlpha() const;
+    // The scene to draw now: during the first half of a fade the outgoing one, else the running.
+    Scene* sceneToDraw() const;
 
     // --- running ----------------------------------------------------------------------------
     void pause() { paused_ = true; }
@@ -88,6 +90,9 @@ private:
     Director() = default;
     void startPendingReplace();
     void finishFade();
+    // Takes the scene out of service at once (onExit, actions, timers, listeners) and retires it.
+    void dismiss(std::unique_ptr<Scene> scene);
+    void freeRetired();
 
     std::unique_ptr<View> view_;
     Size design_{1024, 768};
@@ -99,7 +104,7 @@ private:
     float pendingFade_ = 0.0f;
     bool hasPending_ = false;
     float fade_ = 0.0f;
-    float fadeElapsed_ = 0.0f;
+    double fadeElapsed_ = 0.0;
     bool paused_ = false;
     bool ended_ = false;
     double time_ = 0.0;
@@ -111,7 +116,10 @@ private:
     Renderer* renderer_ = nullptr;
     std::mutex postMutex_;
     std::vector<std::function<void()>> posted_;
+    // Swapped with posted_ / retired_ each frame so that steady frames allocate nothing.
+    std::vector<std::function<void()>> runningPosts_;
     std::vector<std::unique_ptr<Node>> retired_;
+    std::vector<std::unique_ptr<Node>> freeing_;
 };
 
 } // namespace engine

@@ -44,8 +44,13 @@ private:
     void deliverKey(int key);
     std::vector<EventListener*> inPriorityOrder(EventListener::Kind kind) const;
 
+    void collectInDrawOrder(const Node* node, std::vector<const Node*>& out) const;
+    void purgeRemoved();
+
     std::vector<std::unique_ptr<EventListener>> listeners_;
     std::vector<Queued> queue_;
+    std::vector<Queued> delivering_;
+    int dispatching_ = 0;
     bool enabled_ = true;
 };
 

@@ -5,6 +5,7 @@
 #include "engine/input/Touch.h"
 
 #include <functional>
+#include <memory>
 #include <set>
 
 namespace engine {
@@ -25,6 +26,8 @@ public:
 private:
     friend class EventDispatcher;
     bool enabled_ = true;
+    // Removed while events were being delivered; freed once delivery is over.
+    bool removed_ = false;
     Node* node_ = nullptr;
 };
 

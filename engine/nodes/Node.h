@@ -120,7 +120,11 @@ public:
     virtual void onExit();
 
 private:
+    friend class ActionManager;
+    friend class Director;
     void detachForRemoval();
+    // Stops actions, timers and listeners of this node and its whole subtree.
+    void cleanupSubtree();
     void sortInsert(std::unique_ptr<Node> child);
 
     Node* parent_ = nullptr;
@@ -136,7 +140,10 @@ private:
     bool ignoreAnchor_ = false;
     bool running_ = false;
     int tag_ = -1;
+    bool removing_ = false;
     int z_ = 0;
+    // Live entries in the action manager, so that nodes without actions skip its scan.
+    int actionCount_ = 0;
     std::string name_;
 };
 

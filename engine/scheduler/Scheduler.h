@@ -29,8 +29,8 @@ private:
     struct Timer {
         Node* node = nullptr;
         std::string key;
-        float interval = 0;
-        float elapsed = 0;
+        double interval = 0;
+        double elapsed = 0;
         bool repeat = false;
         bool dead = false;
         std::uint64_t serial = 0;
@@ -43,7 +43,13 @@ private:
         std::function<void(float)> fn;
     };
     std::vector<Update> updates_;
+    // Scheduled while update() runs: they start counting with the next frame.
+    std::vector<Timer> addedTimers_;
+    std::vector<Update> addedUpdates_;
+    bool updating_ = false;
     std::uint64_t nextSerial_ = 1;
+    void add(Node* node, const std::string& key, float interval, bool repeat,
+             std::function<void()> fn);
 };
 
 } // namespace engine

@@ -1,0 +1,259 @@
+// Director: the frame loop (posted tasks, input, timers, actions, transition, draw, then freeing
+// what was removed during the frame), scene replacement with and without a fade, and the mapping
+// between view pixels and design units.
+#include "engine/director/Director.h"
+
+#include "engine/base/Log.h"
+#include "engine/platform/Renderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+namespace {
+
+constexpr float kMaxFrameDt = 0.1f;
+
+} // namespace
+
+Director& Director::instance() {
+    // Never destroyed: nodes destroyed during static tear-down still find their managers.
+    static Director* director = new Director();
+    return *director;
+}
+
+void Director::reset() {
+    // Managers first, so that destroying the scenes below has nothing left to unhook.
+    actions_.clear();
+    scheduler_.clear();
+    dispatcher_.clear();
+    {
+        std::lock_guard<std::mutex> lock(postMutex_);
+        posted_.clear();
+    }
+    runningPosts_.clear();
+    std::unique_ptr<Scene> running = std::move(running_);
+    std::unique_ptr<Scene> outgoing = std::move(outgoing_);
+    std::unique_ptr<Scene> pending = std::move(pending_);
+    running.reset();
+    outgoing.reset();
+    pending.reset();
+    freeRetired();
+    // Destructors above may have touched the managers (user onExit code, listeners of
+    // sub-objects); start truly clean.
+    actions_.clear();
+    scheduler_.clear();
+    dispatcher_.clear();
+    hasPending_ = false;
+    pendingFade_ = 0.0f;
+    fade_ = 0.0f;
+    fadeElapsed_ = 0.0;
+    paused_ = false;
+    ended_ = false;
+    time_ = 0.0;
+    design_ = Size(1024, 768);
+}
+
+// --- view and coordinates ----------------------------------------------------------------------
+
+void Director::setView(std::unique_ptr<View> view) {
+    view_ = std::move(view);
+    if (view_) {
+        design_ = designSizeFor(view_->frameSize());
+    }
+}
+
+Size Director::designSizeFor(Size frame) {
+    return frame.width > frame.height ? Size(1024, 768) : Size(768, 1024);
+}
+
+void Director::setDesignResolutionSize(Size design) {
+    design_ = design;
+}
+
+void Director::onFrameResized(Size frame) {
+    if (view_) {
+        view_->setFrameSize(frame);
+    }
+    design_ = designSizeFor(frame);
+}
+
+Vec2 Director::convertToGL(Vec2 viewPoint) const {
+    const Size frame = view_ ? view_->frameSize() : design_;
+    if (!(frame.width > 0.0f) || !(frame.height > 0.0f)) {
+        return Vec2(viewPoint.x, design_.height - viewPoint.y);
+    }
+    return Vec2(viewPoint.x * design_.width / frame.width,
+                design_.height - viewPoint.y * design_.height / frame.height);
+}
+
+Vec2 Director::convertToUI(Vec2 glPoint) const {
+    const Size frame = view_ ? view_->frameSize() : design_;
+    if (!(design_.width > 0.0f) || !(design_.height > 0.0f)) {
+        return glPoint;
+    }
+    return Vec2(glPoint.x * frame.width / design_.width,
+                (design_.height - glPoint.y) * frame.height / design_.height);
+}
+
+// --- scenes ------------------------------------------------------------------------------------
+
+void Director::runWithScene(std::unique_ptr<Scene> scene) {
+    if (running_ || isInTransition()) {
+        replaceScene(std::move(scene));
+        return;
+    }
+    if (!scene) {
+        log(LogPriority::Warn, "Director", "runWithScene: null scene ignored");
+        return;
+    }
+    running_ = std::move(scene);
+    running_->onEnter();
+}
+
+void Director::dismiss(std::unique_ptr<Scene> scene) {
+    if (!scene) {
+        return;
+    }
+    Scene* raw = scene.get();
+    // Retired first: the scene's onExit code may itself ask for a new scene.
+    retire(std::move(scene));
+    if (raw->isRunning()) {
+        raw->onExit();
+    }
+    raw->cleanupSubtree();
+}
+
+void Director::replaceScene(std::unique_ptr<Scene> scene) {
+    replaceScene(std::move(scene), 0.0f);
+}
+
+void Director::replaceScene(std::unique_ptr<Scene> scene, float fadeSeconds) {
+    if (!scene) {
+        log(LogPriority::Warn, "Director", "replaceScene: null scene ignored");
+        return;
+    }
+    if (isInTransition()) {
+        // Waits for the running fade; the latest request wins.
+        if (pending_) {
+            retire(std::move(pending_));
+        }
+        pending_ = std::move(scene);
+        pendingFade_ = fadeSeconds;
+        hasPending_ = true;
+        return;
+    }
+    std::unique_ptr<Scene> old = std::move(running_);
+    running_ = std::move(scene);
+    if (fadeSeconds > 0.0f && old) {
+        outgoing_ = std::move(old);
+        fade_ = fadeSeconds;
+        fadeElapsed_ = 0.0;
+        dispatcher_.setEnabled(false);
+        // The incoming scene lives from the start of the fade; the outgoing one until its end.
+        running_->onEnter();
+        return;
+    }
+    dismiss(std::move(old));
+    if (running_ && !running_->isRunning()) {
+        running_->onEnter();
+    }
+}
+
+void Director::finishFade() {
+    fade_ = 0.0f;
+    fadeElapsed_ = 0.0;
+    dismiss(std::move(outgoing_));
+    dispatcher_.setEnabled(true);
+    startPendingReplace();
+}
+
+void Director::startPendingReplace() {
+    if (!hasPending_) {
+        return;
+    }
+    hasPending_ = false;
+    std::unique_ptr<Scene> next = std::move(pending_);
+    replaceScene(std::move(next), pendingFade_);
+}
+
+float Director::transitionProgress() const {
+    if (!(fade_ > 0.0f)) {
+        return 0.0f;
+    }
+    return std::clamp(static_cast<float>(fadeElapsed_ / fade_), 0.0f, 1.0f);
+}
+
+float Director::transitionBlackAlpha() const {
+    if (!isInTransition()) {
+        return 0.0f;
+    }
+    const float p = transitionProgress();
+    return p < 0.5f ? p * 2.0f : (1.0f - p) * 2.0f;
+}
+
+Scene* Director::sceneToDraw() const {
+    if (isInTransition() && transitionProgress() < 0.5f && outgoing_) {
+        return outgoing_.get();
+    }
+    return running_.get();
+}
+
+// --- running -----------------------------------------------------------------------------------
+
+void Director::post(std::function<void()> fn) {
+    if (!fn) {
+        return;
+    }
+    std::lock_guard<std::mutex> lock(postMutex_);
+    posted_.push_back(std::move(fn));
+}
+
+void Director::retire(std::unique_ptr<Node> node) {
+    if (node) {
+        retired_.push_back(std::move(node));
+    }
+}
+
+void Director::freeRetired() {
+    // Destructors may retire further nodes; keep going until nothing is left.
+    while (!retired_.empty()) {
+        freeing_.swap(retired_);
+        freeing_.clear();
+    }
+}
+
+void Director::mainLoopStep(float dt, bool draw) {
+    dt = std::isnan(dt) ? 0.0f : std::clamp(dt, 0.0f, kMaxFrameDt);
+
+    {
+        std::lock_guard<std::mutex> lock(postMutex_);
+        runningPosts_.swap(posted_);
+    }
+    for (auto& fn : runningPosts_) {
+        fn();
+    }
+    runningPosts_.clear();
+
+    dispatcher_.dispatchQueued();
+
+    if (!paused_) {
+        time_ += dt;
+        scheduler_.update(dt);
+        actions_.update(dt);
+        if (isInTransition()) {
+            fadeElapsed_ += dt;
+            if (fadeElapsed_ >= fade_ - 1e-6) {
+                finishFade();
+            }
+        }
+    }
+
+    if (draw && renderer_) {
+        renderer_->render(*this);
+    }
+
+    freeRetired();
+}
+
+} // namespace engine
