@@ -1,0 +1,10 @@
+// InteriorCleaning: the level shell on the shared frame (see InteriorCleaning.h).
+#include "levels/cabin/InteriorCleaning.h"
+
+#include "app/ScreenSupport.h"
+
+InteriorCleaning::InteriorCleaning() : LevelFrame(1) {}
+
+std::unique_ptr<engine::Scene> InteriorCleaning::createScene() {
+    return makeScene<InteriorCleaning>();
+}

@@ -1,0 +1,10 @@
+// Driver: the level shell on the shared frame (see Driver.h).
+#include "levels/cockpit/Driver.h"
+
+#include "app/ScreenSupport.h"
+
+Driver::Driver() : LevelFrame(5) {}
+
+std::unique_ptr<engine::Scene> Driver::createScene() {
+    return makeScene<Driver>();
+}

@@ -1,0 +1,14 @@
+// Exterior: the level shell on the shared frame (see Exterior.h).
+#include "levels/exterior/Exterior.h"
+
+#include "app/ScreenSupport.h"
+
+Exterior::Exterior() : LevelFrame(6) {}
+
+std::unique_ptr<engine::Scene> Exterior::createScene() {
+    return makeScene<Exterior>();
+}
+
+void Exterior::celebrateCompletion() {
+    celebrate();
+}

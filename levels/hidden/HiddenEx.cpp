@@ -1,0 +1,14 @@
+// HiddenEx: the level shell on the shared frame (see HiddenEx.h).
+#include "levels/hidden/HiddenEx.h"
+
+#include "app/ScreenSupport.h"
+
+HiddenEx::HiddenEx() : LevelFrame(3) {}
+
+std::unique_ptr<engine::Scene> HiddenEx::createScene() {
+    return makeScene<HiddenEx>();
+}
+
+void HiddenEx::celebrateCompletion() {
+    celebrate();
+}

@@ -1,0 +1,21 @@
+// HiddenEx: the hidden objects level (level 3). The frame (LevelFrame) gives it its background, top
+// buttons, deferred input, hold, back key and celebration; the level's own content and play go in
+// the hooks.
+#pragma once
+
+#include "menus/LevelFrame.h"
+
+#include <memory>
+
+namespace engine {
+class Scene;
+}
+
+class HiddenEx : public LevelFrame {
+public:
+    HiddenEx();
+    static std::unique_ptr<engine::Scene> createScene();
+    std::string typeName() const override { return "HiddenEx"; }
+    // The end-of-level celebration, which this level runs from its own handling.
+    void celebrateCompletion();
+};

@@ -1,0 +1,10 @@
+// Eating: the level shell on the shared frame (see Eating.h).
+#include "levels/meal/Eating.h"
+
+#include "app/ScreenSupport.h"
+
+Eating::Eating() : LevelFrame(4) {}
+
+std::unique_ptr<engine::Scene> Eating::createScene() {
+    return makeScene<Eating>();
+}

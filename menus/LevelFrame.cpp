@@ -1,0 +1,221 @@
+// The level frame (see LevelFrame.h) and the table of what differs by level.
+#include "menus/LevelFrame.h"
+
+#include "app/Globals.h"
+#include "app/Helpers.h"
+#include "app/ScreenSupport.h"
+#include "bridge/BridgeClass.h"
+#include "engine/actions/Actions.h"
+#include "engine/base/Log.h"
+#include "engine/director/Director.h"
+#include "levels/cabin/InteriorCleaning.h"
+#include "levels/cabin/Kitchen.h"
+#include "levels/cockpit/Driver.h"
+#include "levels/exterior/Exterior.h"
+#include "levels/hidden/HiddenEx.h"
+#include "levels/meal/Eating.h"
+#include "menus/LevelScreen.h"
+
+#include <array>
+
+struct LevelRow {
+    int level;
+    bool setsWhichLevel;
+    const char* backgroundImage;
+    int touchLogStart;
+    bool showsAds; // on the menu button, the next button and the back key
+    SceneFactory next;
+    bool pulsesMenu; // the celebration pulses the menu button instead of showing next
+};
+
+namespace {
+
+constexpr std::array<LevelRow, 6> kLevels{{
+    {1, true, "I_bg.png", 1, true, Kitchen::createScene, false},
+    {2, true, "K_bg.png", 1, true, HiddenEx::createScene, false},
+    {3, true, "I_bg.png", 0, false, Eating::createScene, false},
+    {4, true, "E_bg.png", 0, true, Driver::createScene, false},
+    {5, false, "Driver_bg.png", 0, true, Exterior::createScene, false},
+    {6, false, "Ex_bg.png", 0, true, nullptr, true},
+}};
+
+constexpr float kInputDelaySeconds = 2.0f;
+constexpr const char* kRegisterKey = "setTouchRegister";
+constexpr const char* kEnableKey = "EnableTouch";
+
+constexpr const char* kMenuImage = "setting_Menu.png";
+constexpr const char* kNextImage = "setting_next.png";
+constexpr unsigned kButtonZ = 100;
+constexpr float kButtonEdge = 60.0f; // from the top and the sides; the inset pushes outward
+
+constexpr float kPressScale = 0.9f;
+constexpr float kPressStepSeconds = 0.2f;
+constexpr float kPressFade = 1.0f;
+
+constexpr float kBackWaitSeconds = 2.0f;
+constexpr float kBackFade = 0.5f;
+
+constexpr float kNextPulseScale = 1.1f;
+constexpr float kMenuPulseScale = 0.9f;
+constexpr float kPulseStepSeconds = 0.2f;
+
+const LevelRow& rowFor(int levelNumber) {
+    for (const LevelRow& row : kLevels) {
+        if (row.level == levelNumber) {
+            return row;
+        }
+    }
+    engine::log(engine::LogPriority::Error, kGameLogTag, "no level %d; using level 1's frame",
+                levelNumber);
+    return kLevels[0];
+}
+
+bool hits(const engine::Node* node, engine::Vec2 point) {
+    return node->boundingBox().containsPoint(point);
+}
+
+std::unique_ptr<engine::Action> pulseForever(float to) {
+    return engine::RepeatForever::create(
+        engine::Sequence::create(engine::ScaleTo::create(kPulseStepSeconds, to),
+                                 engine::ScaleTo::create(kPulseStepSeconds, 1.0f)));
+}
+
+} // namespace
+
+LevelFrame::LevelFrame(int levelNumber) : row_(rowFor(levelNumber)) {}
+
+int LevelFrame::levelNumber() const {
+    return row_.level;
+}
+
+bool LevelFrame::init() {
+    if (!Layer::init()) {
+        return false;
+    }
+    inset = applyTallScreen(this);
+    if (row_.setsWhichLevel) {
+        whichLevel = row_.level;
+    }
+    createBeforeBackground();
+
+    const engine::Size win = designSize();
+    background = createSprite(this, row_.backgroundImage, {win.width / 2, win.height / 2}, 0, 1, 1);
+    background->setName("background");
+    createContent();
+
+    touchLogCount = row_.touchLogStart;
+    scheduleOnce(kRegisterKey, kInputDelaySeconds, [this] { setTouchRegister(); });
+
+    menuButton = createSprite(this, kMenuImage, {kButtonEdge - inset, win.height - kButtonEdge},
+                              kButtonZ, 1, 1);
+    menuButton->setName("menuButton");
+    nextButton =
+        createSprite(this, kNextImage, {win.width - kButtonEdge + inset, win.height - kButtonEdge},
+                     kButtonZ, 1, 1);
+    nextButton->setName("nextButton");
+    nextButton->setScale(0.0f);
+    return true;
+}
+
+void LevelFrame::setTouchRegister() {
+    engine::EventDispatcher& dispatcher = engine::Director::instance().eventDispatcher();
+
+    auto touch = engine::EventListenerTouchOneByOne::create();
+    touch->setSwallowTouches(false);
+    touch->onTouchBegan = [this](engine::Touch* t, engine::Event* e) { return onTouchBegan(t, e); };
+    touch->onTouchMoved = [this](engine::Touch* t, engine::Event* e) { onTouchMoved(t, e); };
+    touch->onTouchEnded = [this](engine::Touch* t, engine::Event* e) { onTouchEnded(t, e); };
+    touch->onTouchCancelled = [this](engine::Touch* t, engine::Event* e) {
+        onTouchCancelled(t, e);
+    };
+    touchListener = static_cast<engine::EventListenerTouchOneByOne*>(
+        dispatcher.addEventListenerWithSceneGraphPriority(std::move(touch), this));
+
+    auto keys = engine::EventListenerKeyboard::create();
+    keys->onKeyReleased = [this](int code, engine::Event* e) { onKeyReleased(code, e); };
+    keyListener = static_cast<engine::EventListenerKeyboard*>(
+        dispatcher.addEventListenerWithSceneGraphPriority(std::move(keys), this));
+}
+
+void LevelFrame::DisableTouch() {
+    if (touchListener) {
+        touchListener->setEnabled(false);
+    }
+}
+
+void LevelFrame::EnableTouch() {
+    if (touchListener) {
+        touchListener->setEnabled(true);
+    }
+}
+
+void LevelFrame::HoldTouchOFF(float seconds) {
+    DisableTouch();
+    unschedule(kEnableKey);
+    scheduleOnce(kEnableKey, seconds, [this] { EnableTouch(); });
+}
+
+void LevelFrame::pressAndLeave(engine::Sprite* button, SceneFactory to) {
+    TapButton();
+    if (row_.showsAds) {
+        BridgeClass::ShowFullScreenAd();
+    }
+    button->runAction(engine::Sequence::create(
+        engine::ScaleTo::create(kPressStepSeconds, kPressScale),
+        engine::ScaleTo::create(kPressStepSeconds, 1.0f),
+        engine::CallFunc::create([to] { replaceSceneWith(to, kPressFade); })));
+}
+
+bool LevelFrame::onTouchBegan(engine::Touch* touch, engine::Event*) {
+    touchPoint = touchToLayer(touch, this);
+    if (hits(menuButton, touchPoint)) {
+        pressAndLeave(menuButton, LevelScreen::createScene);
+    } else if (row_.next && hits(nextButton, touchPoint)) {
+        // The box is empty while the button has scale 0, that is until the level is complete.
+        pressAndLeave(nextButton, row_.next);
+    }
+    levelTouchBegan(touch);
+    return true;
+}
+
+void LevelFrame::onTouchMoved(engine::Touch* touch, engine::Event*) {
+    touchPoint = touchToLayer(touch, this);
+    levelTouchMoved(touch);
+}
+
+void LevelFrame::onTouchEnded(engine::Touch* touch, engine::Event*) {
+    touchPoint = touchToLayer(touch, this);
+    levelTouchEnded(touch);
+    logTouchPosition(touchLogCount, touchPoint);
+}
+
+void LevelFrame::onTouchCancelled(engine::Touch* touch, engine::Event* event) {
+    onTouchEnded(touch, event);
+}
+
+void LevelFrame::onKeyReleased(int keyCode, engine::Event*) {
+    if (keyCode != engine::kKeyBack || background->numberOfRunningActions() > 0) {
+        return;
+    }
+    if (row_.showsAds) {
+        BridgeClass::ShowFullScreenAd();
+    }
+    background->runAction(engine::DelayTime::create(kBackWaitSeconds));
+    replaceSceneWith(LevelScreen::createScene, kBackFade);
+}
+
+void LevelFrame::LevelComplete() {
+    if (isComplete()) {
+        celebrate();
+    }
+}
+
+void LevelFrame::celebrate() {
+    const engine::Size win = designSize();
+    setParticle(this, {win.width / 2, win.height / 2}, true);
+    if (row_.pulsesMenu) {
+        menuButton->runAction(pulseForever(kMenuPulseScale));
+    } else {
+        nextButton->runAction(pulseForever(kNextPulseScale));
+    }
+}

@@ -1,0 +1,268 @@
+// Level select and level routing (see LevelScreen.h).
+#include "menus/LevelScreen.h"
+
+#include "app/Globals.h"
+#include "app/Helpers.h"
+#include "app/ScreenSupport.h"
+#include "bridge/BridgeClass.h"
+#include "engine/actions/Actions.h"
+#include "engine/audio/AudioEngine.h"
+#include "engine/base/Log.h"
+#include "engine/director/Director.h"
+#include "engine/store/Store.h"
+#include "levels/cabin/InteriorCleaning.h"
+#include "levels/cabin/Kitchen.h"
+#include "levels/cockpit/Driver.h"
+#include "levels/exterior/Exterior.h"
+#include "levels/hidden/HiddenEx.h"
+#include "levels/meal/Eating.h"
+#include "menus/MainScreen.h"
+
+#include <array>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+using engine::Vec2;
+
+// The level numbering: whichLevel n is row n - 1, the thumbnail "Level<n>.png" at index n - 1.
+struct Route {
+    int level;
+    SceneFactory scene;
+    const char* lockKey; // nullptr: never locked
+};
+constexpr std::array<Route, 6> kRoutes{{
+    {1, InteriorCleaning::createScene, nullptr},
+    {2, Kitchen::createScene, "VideoLock_1"},
+    {3, HiddenEx::createScene, nullptr},
+    {4, Eating::createScene, "VideoLock_2"},
+    {5, Driver::createScene, nullptr},
+    {6, Exterior::createScene, "VideoLock_3"},
+}};
+constexpr int kLastIndex = static_cast<int>(kRoutes.size()) - 1;
+
+constexpr const char* kBackgroundImage = "Level_bg.png";
+constexpr const char* kThumbnailFormat = "Level%d.png";
+constexpr const char* kLockImage = "video ads.png";
+constexpr const char* kPageButtonImage = "setting_next.png";
+constexpr const char* kHomeImage = "home.png";
+constexpr const char* kCurtainImage = "Loading_Bg1.png";
+constexpr std::array<const char*, 4> kCurtainFrames{"Loading_Bg1.png", "Loading_Bg2.png",
+                                                    "Loading_Bg3.png", "Loading_Bg4.png"};
+constexpr float kCurtainFrameSeconds = 0.2f;
+constexpr float kCurtainWaitSeconds = 0.7f;
+constexpr float kCurtainShrinkSeconds = 1.0f;
+constexpr unsigned kCurtainZ = 15;
+constexpr float kWideBackgroundScaleX = 1.27f;
+
+// Button offsets from the screen edges; the inset pushes them outward.
+constexpr float kPageButtonEdge = 60.0f;
+constexpr float kHomeEdge = 70.0f;
+
+constexpr std::uint8_t kShown = 255;
+constexpr std::uint8_t kDimmed = 150;
+constexpr std::uint8_t kHidden = 0;
+
+constexpr MenuLayer::Wobble kPageButtonWobble{0.5f, 1.0f, 0.0f};
+constexpr MenuLayer::Wobble kHomeWobble{1.0f, 2.0f, 0.0f};
+
+constexpr float kPageSpringSeconds = 1.0f;
+constexpr float kPageSpringPeriod = 1.0f;
+constexpr float kStartHoldSeconds = 0.5f;
+constexpr float kRedirectDelaySeconds = 0.5f;
+constexpr float kLevelFade = 1.0f;
+constexpr float kHomeFade = 1.0f;
+constexpr float kBackFade = 0.5f;
+
+engine::Store* store() {
+    return engine::Director::instance().store();
+}
+
+bool isUnlocked(const char* key) {
+    engine::Store* s = store();
+    return s && s->getBool(key);
+}
+
+std::string indexedName(const char* member, int i) {
+    return std::string(member) + "[" + std::to_string(i) + "]";
+}
+
+} // namespace
+
+std::unique_ptr<engine::Scene> LevelScreen::createScene() {
+    return makeScene<LevelScreen>();
+}
+
+bool LevelScreen::init() {
+    if (!Layer::init()) {
+        return false;
+    }
+    inset = applyTallScreen(this);
+
+    const engine::Size win = designSize();
+    const Vec2 centre{win.width / 2, win.height / 2};
+    background = createSprite(this, kBackgroundImage, centre, 0, 1, 1);
+    background->setName("background");
+    loadingCurtain = createSprite(this, kCurtainImage, centre, kCurtainZ, 1, 1);
+    loadingCurtain->setName("loadingCurtain");
+    loadingCurtain->setScale(0.0f);
+    touchLogCount = 0;
+    createThumbnails();
+    createButtons();
+
+    // Arriving from a level opens its page; a number outside the table (never written by the
+    // game) opens the first page rather than reading past the lists.
+    if (whichLevel >= 1 && whichLevel <= kLastIndex + 1) {
+        currentIndex = whichLevel - 1;
+        engine::log(engine::LogPriority::Debug, kGameLogTag, "next%d", currentIndex);
+        thumbnails[static_cast<std::size_t>(currentIndex)]->setScale(1.0f);
+        runLoadingCurtain();
+    } else {
+        currentIndex = 0;
+        thumbnails[0]->setScale(1.0f);
+    }
+    setPageButtons();
+
+    if (isIphone5) {
+        background->setScaleX(kWideBackgroundScaleX);
+    }
+    registerInputLater();
+    return true;
+}
+
+void LevelScreen::createThumbnails() {
+    const engine::Size win = designSize();
+    for (int i = 0; i <= kLastIndex; ++i) {
+        char file[32];
+        std::snprintf(file, sizeof file, kThumbnailFormat, i + 1);
+        engine::Sprite* thumbnail =
+            createSprite(this, file, {win.width / 2, win.height / 2}, 0, 1, 1);
+        thumbnail->setName(indexedName("thumbnails", i));
+        thumbnail->setScale(0.0f);
+        const engine::Size size = thumbnail->contentSize();
+        engine::Sprite* lock =
+            createSprite(thumbnail, kLockImage, {size.width / 2, size.height / 2}, 0, 1, 1);
+        lock->setName(indexedName("locks", i));
+        lock->setOpacity(kHidden);
+        thumbnails.push_back(thumbnail);
+        locks.push_back(lock);
+    }
+    for (const Route& route : kRoutes) {
+        if (route.lockKey && !isUnlocked(route.lockKey)) {
+            const auto i = static_cast<std::size_t>(route.level - 1);
+            thumbnails[i]->setOpacity(kDimmed);
+            locks[i]->setOpacity(kShown);
+        }
+    }
+}
+
+void LevelScreen::createButtons() {
+    const engine::Size win = designSize();
+    pageNextButton = createSprite(this, kPageButtonImage,
+                                  {win.width - kPageButtonEdge + inset, win.height / 2}, 0, 1, 1);
+    pageNextButton->setName("pageNextButton");
+    runWobble(pageNextButton, kPageButtonWobble);
+
+    pagePreviousButton =
+        createSprite(this, kPageButtonImage, {kPageButtonEdge - inset, win.height / 2}, 0, 1, 1);
+    pagePreviousButton->setName("pagePreviousButton");
+    pagePreviousButton->setFlippedX(true);
+    pagePreviousButton->setOpacity(kDimmed);
+    runWobble(pagePreviousButton, kPageButtonWobble);
+
+    homeButton =
+        createSprite(this, kHomeImage, {kHomeEdge - inset, win.height - kHomeEdge}, 0, 1, 1);
+    homeButton->setName("homeButton");
+    runWobble(homeButton, kHomeWobble);
+}
+
+void LevelScreen::runLoadingCurtain() {
+    loadingCurtain->setScale(1.0f);
+    std::vector<std::string> frames(kCurtainFrames.begin(), kCurtainFrames.end());
+    loadingCurtain->runAction(
+        engine::Sequence::create(engine::DelayTime::create(kCurtainWaitSeconds),
+                                 engine::Animate::create(std::move(frames), kCurtainFrameSeconds),
+                                 engine::ScaleTo::create(kCurtainShrinkSeconds, 0.0f)));
+}
+
+void LevelScreen::setPageButtons() {
+    pageNextButton->setOpacity(currentIndex == kLastIndex ? kDimmed : kShown);
+    pagePreviousButton->setOpacity(currentIndex == 0 ? kDimmed : kShown);
+}
+
+void LevelScreen::NextPreviousMethod() {
+    for (engine::Sprite* thumbnail : thumbnails) {
+        thumbnail->stopAllActions();
+        thumbnail->setScale(0.0f);
+    }
+    setPageButtons();
+    thumbnails[static_cast<std::size_t>(currentIndex)]->runAction(engine::EaseElasticOut::create(
+        engine::ScaleTo::create(kPageSpringSeconds, 1.0f), kPageSpringPeriod));
+}
+
+void LevelScreen::serveTap() {
+    const auto hit = [this](const engine::Node* n) {
+        return n->boundingBox().containsPoint(touchPoint);
+    };
+
+    if (hit(homeButton)) {
+        TapButton();
+        TapEffect(homeButton);
+        replaceSceneWith(MainScreen::createScene, kHomeFade);
+    } else if (hit(pageNextButton) && pageNextButton->opacity() == kShown) {
+        TapButton();
+        // Only its wobble running: not pulsing from an earlier tap yet.
+        if (pageNextButton->numberOfRunningActions() == 1) {
+            TapEffect(pageNextButton);
+        }
+        ++currentIndex;
+        NextPreviousMethod();
+    } else if (hit(pagePreviousButton) && pagePreviousButton->numberOfRunningActions() == 1 &&
+               pagePreviousButton->opacity() == kShown) {
+        TapButton();
+        TapEffect(pagePreviousButton);
+        --currentIndex;
+        NextPreviousMethod();
+    } else {
+        for (std::size_t i = 0; i < thumbnails.size(); ++i) {
+            if (!hit(thumbnails[i])) {
+                continue;
+            }
+            HoldTouchOFF(kStartHoldSeconds);
+            setParticle(this, thumbnails[i]->position(), false);
+            whichLevel = static_cast<int>(i) + 1;
+            scheduleOnce("LevelRedirect", kRedirectDelaySeconds, [this] { LevelRedirect(); });
+        }
+    }
+}
+
+void LevelScreen::LevelRedirect() {
+    engine::Director& director = engine::Director::instance();
+    if (engine::AudioEngine* a = director.audio()) {
+        a->stopAllEffects();
+    }
+    if (whichLevel < 1 || whichLevel > kLastIndex + 1) {
+        return;
+    }
+    const Route& route = kRoutes[static_cast<std::size_t>(whichLevel - 1)];
+    if (route.lockKey) {
+        const auto i = static_cast<std::size_t>(whichLevel - 1);
+        locks[i]->setOpacity(kHidden);
+        thumbnails[i]->setOpacity(kShown);
+        if (!isUnlocked(route.lockKey)) {
+            BridgeClass::ShowRewardedVideo();
+            if (engine::Store* s = store()) {
+                s->setBool(route.lockKey, true);
+                s->flush();
+            }
+        }
+    }
+    replaceSceneWith(route.scene, kLevelFade);
+}
+
+void LevelScreen::onKeyReleased(int keyCode, engine::Event*) {
+    if (keyCode == engine::kKeyBack) {
+        replaceSceneWith(MainScreen::createScene, kBackFade);
+    }
+}

@@ -1,0 +1,291 @@
+// The main menu (see MainScreen.h): layout, animations with their random values drawn once at
+// creation, the touch table served first hit first, and the back key that quits.
+#include "menus/MainScreen.h"
+
+#include "app/Globals.h"
+#include "app/Helpers.h"
+#include "app/Quit.h"
+#include "app/ScreenSupport.h"
+#include "bridge/BridgeClass.h"
+#include "engine/actions/Actions.h"
+#include "engine/audio/AudioEngine.h"
+#include "engine/director/Director.h"
+#include "menus/LevelScreen.h"
+
+#include <array>
+#include <climits>
+
+namespace {
+
+using engine::Vec2;
+
+struct Place {
+    const char* image;
+    Vec2 pos;
+    float insetY; // the inset times this is added to pos.y
+    unsigned z;
+};
+
+constexpr Place kTitle{"Ms_title.png", {60, 1866}, +1, 2};
+constexpr Place kPlay{"MS_play-button.png", {393, 296}, -1, 7};
+constexpr Place kMoreGames{"more-appss.png", {920, 119}, 0, 5};
+constexpr Place kRate{"RateUs.png", {985, 219}, 0, 5};
+constexpr Place kPlane{"MS_Plane.png", {2402, 301}, 0, 2};
+constexpr Place kSmoke{"MS_smoke.png", {1100, 382}, 0, UINT_MAX}; // all ones: -1, behind the plane
+constexpr Place kSound{"Sound-On.png", {850, 219}, 0, 5};
+constexpr const char* kBackgroundImage = "MS_background.png";
+constexpr const char* kSoundOffImage = "Sound-OFF.png";
+constexpr Vec2 kTitleAnchor{0.5f, 1.0f};
+constexpr float kWideBackgroundScaleX = 1.27f;
+
+struct Jump {
+    Vec2 to;
+    float seconds;
+    float height;
+    int jumps;
+};
+constexpr Jump kTitleJumpIn{{539, 900}, 0.8f, 50, 1};
+constexpr float kTitleJumpInPeriod = 0.8f;
+constexpr Jump kTitleJumpLoop{{539, 900}, 1.0f, 80, 2};
+struct ScaleStep {
+    float sx, sy;
+};
+constexpr std::array<ScaleStep, 5> kTitlePulse{
+    {{1.0f, 1.0f}, {1.2f, 1.2f}, {1.0f, 1.0f}, {1.2f, 1.1f}, {1.0f, 1.0f}}};
+constexpr Jump kPlayJumpIn{{929, 346}, 0.8f, 50, 1};
+constexpr float kPlayJumpInPeriod = 0.8f;
+constexpr std::array<float, 3> kPlayPulse{0.9f, 1.1f, 1.0f};
+constexpr std::array<float, 3> kPlayTurn{-10.0f, 10.0f, 0.0f};
+constexpr float kStepSeconds = 0.2f;
+constexpr float kRestMinSeconds = 5.0f;
+constexpr float kRestMaxSeconds = 8.0f;
+
+constexpr MenuLayer::Wobble kMoreGamesWobble{1.0f, 2.0f, 0.0f};
+constexpr MenuLayer::Wobble kCornerWobble{0.2f, 1.0f, 1.0f}; // rate and sound buttons
+
+constexpr float kPlaneWaitSeconds = 0.5f;
+constexpr float kPlaneFlySeconds = 4.0f;
+constexpr Vec2 kPlaneFlight{-2000, 0};
+constexpr float kSmokeStepSeconds = 1.0f;
+constexpr float kSmokeSmall = 1.0f;
+constexpr float kSmokeLarge = 1.1f;
+
+constexpr float kMenuMusicVolume = 0.8f;
+constexpr float kEffectsOnVolume = 1.0f;
+constexpr float kSilent = 0.0f;
+
+// Taps.
+constexpr const char* kPlaySound = "sparkle.mp3";
+constexpr float kPlayHoldSeconds = 2.0f;
+constexpr float kPlayLeaveDelay = 0.5f;
+constexpr float kLevelSelectFade = 1.0f;
+constexpr float kStoreButtonHoldSeconds = 0.5f;
+constexpr std::uint8_t kArmed = 255;
+constexpr std::uint8_t kLocked = 254;
+constexpr float kSoundLockSeconds = 0.5f;
+constexpr const char* kTitleSound = "Sparkle86.mp3";
+constexpr float kTitleSquash = 0.5f;
+constexpr float kTitleSquashSeconds = 0.2f;
+constexpr float kTitleSquashPeriod = 0.2f;
+constexpr float kTitleSpringSeconds = 0.5f;
+constexpr float kTitleSpringPeriod = 0.5f;
+constexpr float kTitleLockSeconds = 2.0f;
+constexpr float kQuitDelaySeconds = 0.5f;
+
+engine::AudioEngine* audio() {
+    return engine::Director::instance().audio();
+}
+
+Vec2 placeAt(const Place& p, float inset) {
+    return {p.pos.x, p.pos.y + p.insetY * inset};
+}
+
+std::unique_ptr<engine::JumpTo> jump(const Jump& j) {
+    return engine::JumpTo::create(j.seconds, j.to, j.height, j.jumps);
+}
+
+} // namespace
+
+std::unique_ptr<engine::Scene> MainScreen::createScene() {
+    return makeScene<MainScreen>();
+}
+
+bool MainScreen::init() {
+    if (!Layer::init()) {
+        return false;
+    }
+    whichLevel = 0;
+    inset = applyTallScreen(this);
+
+    const engine::Size win = designSize();
+    background = createSprite(this, kBackgroundImage, {win.width / 2, win.height / 2}, 0, 1, 1);
+    background->setName("background");
+    createTitle();
+    createPlayButton();
+    createMoreGamesButton();
+    createRateButton();
+    createPlane();
+    createSmoke();
+    createSoundButton();
+
+    if (isIphone5) {
+        background->setScaleX(kWideBackgroundScaleX);
+    }
+    touchLogCount = 0;
+    registerInputLater();
+    return true;
+}
+
+void MainScreen::createTitle() {
+    title = createSprite(this, kTitle.image, placeAt(kTitle, inset), kTitle.z, 1, 1);
+    title->setName("title");
+    title->setAnchorPoint(kTitleAnchor);
+    title->runAction(engine::EaseElasticOut::create(jump(kTitleJumpIn), kTitleJumpInPeriod));
+
+    std::vector<engine::ActionPtr> loop;
+    for (const ScaleStep& s : kTitlePulse) {
+        loop.push_back(engine::ScaleTo::create(kStepSeconds, s.sx, s.sy));
+    }
+    loop.push_back(engine::DelayTime::create(randomClosed(kRestMinSeconds, kRestMaxSeconds)));
+    loop.push_back(jump(kTitleJumpLoop));
+    title->runAction(engine::RepeatForever::create(engine::Sequence::create(std::move(loop))));
+}
+
+void MainScreen::createPlayButton() {
+    playButton = createSprite(this, kPlay.image, placeAt(kPlay, inset), kPlay.z, 1, 1);
+    playButton->setName("playButton");
+    playButton->runAction(engine::EaseElasticOut::create(jump(kPlayJumpIn), kPlayJumpInPeriod));
+
+    std::vector<engine::ActionPtr> loop;
+    for (float s : kPlayPulse) {
+        loop.push_back(engine::ScaleTo::create(kStepSeconds, s));
+    }
+    for (float degrees : kPlayTurn) {
+        loop.push_back(engine::RotateTo::create(kStepSeconds, degrees));
+    }
+    loop.push_back(engine::DelayTime::create(randomClosed(kRestMinSeconds, kRestMaxSeconds)));
+    playButton->runAction(engine::RepeatForever::create(engine::Sequence::create(std::move(loop))));
+}
+
+void MainScreen::createMoreGamesButton() {
+    moreGamesButton =
+        createSprite(this, kMoreGames.image, placeAt(kMoreGames, inset), kMoreGames.z, 1, 1);
+    moreGamesButton->setName("moreGamesButton");
+    runWobble(moreGamesButton, kMoreGamesWobble);
+}
+
+void MainScreen::createRateButton() {
+    rateButton = createSprite(this, kRate.image, placeAt(kRate, inset), kRate.z, 1, 1);
+    rateButton->setName("rateButton");
+    runWobble(rateButton, kCornerWobble);
+}
+
+void MainScreen::createPlane() {
+    plane = createSprite(this, kPlane.image, placeAt(kPlane, inset), kPlane.z, 1, 1);
+    plane->setName("plane");
+    plane->runAction(
+        engine::Sequence::create(engine::DelayTime::create(kPlaneWaitSeconds),
+                                 engine::MoveBy::create(kPlaneFlySeconds, kPlaneFlight)));
+}
+
+void MainScreen::createSmoke() {
+    smoke = createSprite(plane, kSmoke.image, placeAt(kSmoke, inset), kSmoke.z, 1, 1);
+    smoke->setName("smoke");
+    smoke->runAction(engine::RepeatForever::create(
+        engine::Sequence::create(engine::ScaleTo::create(kSmokeStepSeconds, kSmokeSmall),
+                                 engine::ScaleTo::create(kSmokeStepSeconds, kSmokeLarge))));
+}
+
+void MainScreen::createSoundButton() {
+    const engine::Size win = designSize();
+    const bool on = Music == 1;
+    soundButton = createSprite(this, on ? kSound.image : kSoundOffImage,
+                               {win.width / 2, win.height / 2}, 0, 1, 1);
+    soundButton->setName("soundButton");
+    if (engine::AudioEngine* a = audio()) {
+        a->setBackgroundMusicVolume(on ? kMenuMusicVolume : kSilent);
+        if (!on) {
+            a->setEffectsVolume(kSilent);
+        }
+    }
+    soundButton->setPosition(placeAt(kSound, inset));
+    soundButton->setLocalZOrder(static_cast<int>(kSound.z));
+    runWobble(soundButton, kCornerWobble);
+}
+
+void MainScreen::serveTap() {
+    const auto hit = [this](const engine::Node* n) {
+        return n->boundingBox().containsPoint(touchPoint);
+    };
+
+    if (hit(playButton)) {
+        playSound(kPlaySound);
+        HoldTouchOFF(kPlayHoldSeconds);
+        setParticle(this, playButton->position(), false);
+        background->runAction(engine::Sequence::create(
+            engine::DelayTime::create(kPlayLeaveDelay), engine::CallFunc::create([] {
+                replaceSceneWith(LevelScreen::createScene, kLevelSelectFade);
+            })));
+    } else if (hit(moreGamesButton)) {
+        TapItem();
+        TapEffect(moreGamesButton);
+        HoldTouchOFF(kStoreButtonHoldSeconds);
+        BridgeClass::openURL();
+    } else if (hit(rateButton)) {
+        TapItem();
+        TapEffect(rateButton);
+        HoldTouchOFF(kStoreButtonHoldSeconds);
+        BridgeClass::openRateUs();
+    } else if (hit(soundButton) && soundButton->opacity() == kArmed) {
+        soundButton->setOpacity(kLocked);
+        soundButton->runAction(engine::FadeIn::create(kSoundLockSeconds));
+        TapEffect(soundButton);
+        toggleSound();
+    } else if (hit(title) && title->opacity() == kArmed) {
+        tapTitle();
+    }
+}
+
+void MainScreen::toggleSound() {
+    engine::AudioEngine* a = audio();
+    if (Music == 1) {
+        Music = 0;
+        soundButton->setTexture(kSoundOffImage);
+        if (a) {
+            a->setBackgroundMusicVolume(kSilent);
+        }
+    } else {
+        TapItem();
+        Music = 1;
+        soundButton->setTexture(kSound.image);
+        if (a) {
+            a->setBackgroundMusicVolume(kMenuMusicVolume);
+            a->setEffectsVolume(kEffectsOnVolume);
+        }
+    }
+}
+
+void MainScreen::tapTitle() {
+    title->setOpacity(kLocked);
+    playSound(kTitleSound);
+    title->runAction(engine::Spawn::create(
+        engine::EaseElasticOut::create(engine::ScaleTo::create(kTitleSquashSeconds, kTitleSquash),
+                                       kTitleSquashPeriod),
+        engine::Sequence::create(
+            engine::DelayTime::create(0.0f),
+            engine::EaseElasticOut::create(engine::ScaleTo::create(kTitleSpringSeconds, 1.0f),
+                                           kTitleSpringPeriod)),
+        engine::Sequence::create(engine::DelayTime::create(kTitleLockSeconds),
+                                 engine::FadeIn::create(0.0f))));
+}
+
+void MainScreen::onKeyReleased(int keyCode, engine::Event*) {
+    if (keyCode != engine::kKeyBack || background->numberOfRunningActions() > 0) {
+        return;
+    }
+    background->runAction(engine::DelayTime::create(kQuitDelaySeconds));
+    engine::Director::instance().end();
+    if (quitApp) {
+        quitApp();
+    }
+}
