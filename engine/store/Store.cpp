@@ -30,6 +30,17 @@ bool isSpaceOrControl(unsigned char c) {
     return c <= ' ' || c == 0x7F;
 }
 
+// A refused key shown on one log line, whatever it holds.
+std::string printable(const std::string& key) {
+    std::string out = key;
+    for (char& c : out) {
+        if (isSpaceOrControl(static_cast<unsigned char>(c)) && c != ' ') {
+            c = '?';
+        }
+    }
+    return out;
+}
+
 // Whole file into `out`; false with errno set on failure.
 bool readAll(int fd, std::string& out) {
     char buf[4096];
@@ -205,7 +216,7 @@ float Store::getFloat(const std::string& key) const {
 void Store::setBool(const std::string& key, bool v) {
     if (!isValidKey(key)) {
         log(LogPriority::Error, kTag, "refused key '%s': keys are non-empty, without whitespace",
-            key.c_str());
+            printable(key).c_str());
         return;
     }
     values_[key] = v;
@@ -214,7 +225,7 @@ void Store::setBool(const std::string& key, bool v) {
 void Store::setFloat(const std::string& key, float v) {
     if (!isValidKey(key)) {
         log(LogPriority::Error, kTag, "refused key '%s': keys are non-empty, without whitespace",
-            key.c_str());
+            printable(key).c_str());
         return;
     }
     values_[key] = v;
@@ -224,7 +235,8 @@ void Store::load() {
     values_.clear();
     const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        if (errno != ENOENT) {
+        // No file (or no directory for it) yet: a first run.
+        if (errno != ENOENT && errno != ENOTDIR) {
             moveAside(path_, std::string("cannot be opened (") + std::strerror(errno) + ")");
         }
         return;

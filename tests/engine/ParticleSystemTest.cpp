@@ -1,0 +1,345 @@
+// ParticleSystem: reading description files (fixtures beside this file) and the emission and
+// motion rules, stepped 1/60 s at a time with a seeded random source.
+#include "engine/particles/ParticleSystem.h"
+#include "engine/base/Log.h"
+#include "engine/base/Random.h"
+#include "engine/director/Director.h"
+#include "platform/headless/HeadlessPlatform.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <utility>
+#include <vector>
+
+namespace engine {
+namespace {
+
+constexpr float kStep = 1.0f / 60.0f;
+
+std::string fixture(const std::string& name) {
+    return std::string(PLANECARE_SOURCE_DIR) + "/tests/engine/fixtures/" + name;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+int logLinesTagged(const std::string& tag) {
+    const std::string needle = "/" + tag + ": ";
+    return static_cast<int>(
+        std::count_if(logHistory().begin(), logHistory().end(),
+                      [&](const std::string& l) { return l.find(needle) != std::string::npos; }));
+}
+
+// A description with the given <real> keys, written to the test's temporary directory.
+std::string writePlist(const std::string& name,
+                       std::initializer_list<std::pair<const char*, double>> keys) {
+    const std::string path = testing::TempDir() + "planecare_particles_" + name + ".plist";
+    std::ofstream out(path);
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n";
+    for (const auto& [key, value] : keys) {
+        out << "  <key>" << key << "</key><real>" << value << "</real>\n";
+    }
+    out << "</dict>\n</plist>\n";
+    return path;
+}
+
+void run(ParticleSystem& ps, int frames) {
+    for (int i = 0; i < frames; ++i) {
+        ps.simulate(kStep);
+    }
+}
+
+class ParticleSystemTest : public testing::Test {
+protected:
+    void SetUp() override {
+        clearLogHistory();
+        seedRandom(1234);
+    }
+};
+
+TEST_F(ParticleSystemTest, ReadsEveryValueKindAndIgnoresUnknownKeys) {
+    ParticleSystem ps(fixture("particle_full.plist"));
+    ASSERT_TRUE(ps.isValid());
+    EXPECT_TRUE(ps.isActive());
+    const ParticleConfig& c = ps.config();
+    EXPECT_EQ(c.maxParticles, 40);     // <integer>
+    EXPECT_FLOAT_EQ(c.duration, 2.5f); // <real>
+    EXPECT_EQ(c.emitterType, 0);       // <false/>
+    EXPECT_FLOAT_EQ(c.life, 0.75f);
+    EXPECT_FLOAT_EQ(c.lifeVar, 0.25f);
+    EXPECT_FLOAT_EQ(c.angle, 45);
+    EXPECT_FLOAT_EQ(c.angleVar, 10);
+    EXPECT_EQ(c.posVar, Vec2(3, 4));
+    EXPECT_FLOAT_EQ(c.startSize, 24); // a numeric <string>
+    EXPECT_FLOAT_EQ(c.endSize, 8);
+    EXPECT_FLOAT_EQ(c.startColor.r, 0.5f);
+    EXPECT_FLOAT_EQ(c.startColor.a, 1); // <true/>
+    EXPECT_FLOAT_EQ(c.endColor.b, 0.25f);
+    EXPECT_TRUE(ps.isAdditive());
+    EXPECT_FLOAT_EQ(c.speed, 120);
+    EXPECT_EQ(c.gravity, Vec2(-5, -300));
+    EXPECT_FLOAT_EQ(c.tangentialAccel, 7);
+    EXPECT_FLOAT_EQ(c.rotatePerSecond, 30);
+    EXPECT_EQ(c.textureFile, fixture("particle_dot.png"));
+    EXPECT_TRUE(c.textureData.empty());
+    // "speedVariance" holds no number: it keeps its default and is reported once.
+    EXPECT_FLOAT_EQ(c.speedVar, 0);
+    EXPECT_EQ(logLinesTagged("particles"), 1);
+}
+
+TEST_F(ParticleSystemTest, MissingKeysTakeTheDefaults) {
+    ParticleSystem ps(fixture("particle_minimal.plist"));
+    ASSERT_TRUE(ps.isValid());
+    const ParticleConfig& c = ps.config();
+    EXPECT_FLOAT_EQ(c.speed, 10);
+    EXPECT_EQ(c.maxParticles, 100);
+    EXPECT_FLOAT_EQ(c.duration, -1);
+    EXPECT_EQ(c.emitterType, 0);
+    EXPECT_FLOAT_EQ(c.life, 1);
+    EXPECT_FLOAT_EQ(c.angle, 90);
+    EXPECT_FLOAT_EQ(c.startSize, 16);
+    EXPECT_FLOAT_EQ(c.endSize, -1);
+    EXPECT_EQ(c.startColor, (Color4F{1, 1, 1, 1}));
+    EXPECT_EQ(c.endColor, (Color4F{1, 1, 1, 0}));
+    EXPECT_EQ(c.blendSrc, 770);
+    EXPECT_EQ(c.blendDst, 771);
+    EXPECT_FALSE(ps.isAdditive());
+    EXPECT_TRUE(c.textureFile.empty());
+    EXPECT_TRUE(c.textureData.empty());
+    EXPECT_EQ(logLinesTagged("particles"), 0);
+}
+
+TEST_F(ParticleSystemTest, UnusableFileLogsOnceAndGivesAnEmitterThatEmitsNothing) {
+    for (const char* name : {"particle_absent.plist", "particle_malformed.plist",
+                             "particle_not_plist.plist", "particle_no_dict.plist"}) {
+        SCOPED_TRACE(name);
+        clearLogHistory();
+        ParticleSystem ps(fixture(name));
+        EXPECT_FALSE(ps.isValid());
+        EXPECT_FALSE(ps.isActive());
+        EXPECT_EQ(logLinesTagged("particles"), 1);
+        run(ps, 60);
+        ps.start();
+        run(ps, 60);
+        EXPECT_TRUE(ps.particles().empty());
+        EXPECT_FALSE(ps.isActive());
+    }
+}
+
+TEST_F(ParticleSystemTest, EmbeddedPictureIsDecodedWhenTheFileIsMissing) {
+    ParticleSystem ps(fixture("particle_embedded.plist"));
+    ASSERT_TRUE(ps.isValid());
+    EXPECT_TRUE(ps.config().textureFile.empty());
+    EXPECT_EQ(ps.config().textureData, readFile(fixture("particle_dot.png")));
+    EXPECT_EQ(logLinesTagged("particles"), 0);
+
+    ParticleSystem bad(fixture("particle_bad_embedded.plist"));
+    EXPECT_TRUE(bad.isValid()); // falls back to the soft dot
+    EXPECT_TRUE(bad.config().textureData.empty());
+    EXPECT_EQ(logLinesTagged("particles"), 1);
+}
+
+TEST_F(ParticleSystemTest, EmitsMaxParticlesOverLifePerSecondAndNeverMore) {
+    struct Case {
+        int maxParticles;
+        float life;
+        int frames;
+        int alive;
+    };
+    const Case cases[] = {
+        {100, 2.0f, 60, 50},  // 50 per second, none dead yet
+        {100, 1.0f, 30, 50},  // 100 per second for half a second
+        {10, 0.5f, 60, 10},   // steady state at the cap
+        {100, 1.0f, 180, 100} // long run: dying and emitting balance at the cap
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << k.maxParticles << " / " << k.life << " s, " << k.frames << " frames");
+        ParticleSystem ps(writePlist(
+            "rate",
+            {{"maxParticles", k.maxParticles}, {"particleLifespan", k.life}, {"speed", 50}}));
+        EXPECT_FLOAT_EQ(ps.emissionRate(), k.maxParticles / k.life);
+        std::size_t most = 0;
+        for (int i = 0; i < k.frames; ++i) {
+            ps.simulate(kStep);
+            most = std::max(most, ps.particles().size());
+        }
+        EXPECT_NEAR(static_cast<int>(ps.particles().size()), k.alive, 1);
+        EXPECT_LE(most, static_cast<std::size_t>(k.maxParticles));
+    }
+}
+
+TEST_F(ParticleSystemTest, SameSeedGivesTheSameParticles) {
+    auto snapshot = [](std::uint64_t seed) {
+        seedRandom(seed);
+        ParticleSystem ps(fixture("particle_full.plist"));
+        run(ps, 30);
+        std::ostringstream out;
+        for (const Particle& p : ps.particles()) {
+            out << p.pos.x << ',' << p.pos.y << ',' << p.size << ',' << p.color.r << ';';
+        }
+        return out.str();
+    };
+    const std::string first = snapshot(7);
+    EXPECT_FALSE(first.empty());
+    EXPECT_EQ(snapshot(7), first);
+    EXPECT_NE(snapshot(8), first);
+}
+
+TEST_F(ParticleSystemTest, DurationEndsEmissionAndTheEmitterStaysInTheTree) {
+    Node parent;
+    auto* ps = parent.addChild(ParticleSystem::create(
+        writePlist("duration", {{"maxParticles", 100}, {"duration", 0.5}, {"speed", 20}})));
+    run(*ps, 30);
+    EXPECT_FALSE(ps->isActive());
+    EXPECT_EQ(ps->particles().size(), 50u);
+    run(*ps, 70); // the last one, born at 0.5 s, has lived its second
+    EXPECT_TRUE(ps->particles().empty());
+    EXPECT_EQ(ps->parent(), &parent);
+    EXPECT_TRUE(ps->isValid());
+}
+
+TEST_F(ParticleSystemTest, StopLetsLiveParticlesFinishAndStartEmitsAgain) {
+    ParticleSystem ps(writePlist("stop", {{"maxParticles", 100}, {"speed", 20}}));
+    run(ps, 30);
+    ps.stop();
+    EXPECT_FALSE(ps.isActive());
+    EXPECT_EQ(ps.particles().size(), 50u);
+    run(ps, 45); // at 1.25 s those born in the first quarter second have lived theirs
+    EXPECT_NEAR(static_cast<int>(ps.particles().size()), 25, 1);
+    run(ps, 20);
+    EXPECT_TRUE(ps.particles().empty());
+
+    ps.start();
+    EXPECT_TRUE(ps.isActive());
+    run(ps, 30);
+    EXPECT_EQ(ps.particles().size(), 50u);
+}
+
+TEST_F(ParticleSystemTest, MovingEmitterLeavesATrailInItsParentSpace) {
+    ParticleSystem ps(writePlist("trail", {{"maxParticles", 100}, {"particleLifespan", 10}}));
+    std::set<float> emitterXs;
+    for (int i = 1; i <= 60; ++i) {
+        ps.setPosition(10.0f * static_cast<float>(i), 300);
+        emitterXs.insert(10.0f * static_cast<float>(i));
+        ps.simulate(kStep);
+    }
+    ASSERT_EQ(ps.particles().size(), 10u);
+    std::set<float> particleXs;
+    for (const Particle& p : ps.particles()) {
+        EXPECT_EQ(p.pos, p.origin); // no speed: each stays where it was emitted
+        EXPECT_FLOAT_EQ(p.pos.y, 300);
+        EXPECT_TRUE(emitterXs.count(p.pos.x)) << p.pos.x;
+        particleXs.insert(p.pos.x);
+    }
+    EXPECT_EQ(particleXs.size(), 10u);
+}
+
+TEST_F(ParticleSystemTest, NegativeYScaleMirrorsTheMotion) {
+    const std::string file = writePlist("mirror", {{"maxParticles", 30},
+                                                   {"speed", 100},
+                                                   {"speedVariance", 20},
+                                                   {"angleVariance", 30},
+                                                   {"gravityy", -50},
+                                                   {"gravityx", 10},
+                                                   {"sourcePositionVariancex", 5},
+                                                   {"sourcePositionVariancey", 5}});
+    auto offsets = [&](float scaleY) {
+        seedRandom(99);
+        ParticleSystem ps(file);
+        ps.setPosition(200, 400);
+        ps.setScale(1, scaleY);
+        run(ps, 20);
+        std::vector<Vec2> out;
+        for (const Particle& p : ps.particles()) {
+            out.push_back(p.pos - p.origin);
+        }
+        return out;
+    };
+    const std::vector<Vec2> upright = offsets(1);
+    const std::vector<Vec2> mirrored = offsets(-1);
+    ASSERT_FALSE(upright.empty());
+    ASSERT_EQ(upright.size(), mirrored.size());
+    for (std::size_t i = 0; i < upright.size(); ++i) {
+        EXPECT_FLOAT_EQ(mirrored[i].x, upright[i].x);
+        EXPECT_FLOAT_EQ(mirrored[i].y, -upright[i].y);
+    }
+    // Emitted upwards, so the mirrored ones go down.
+    EXPECT_GT(upright.front().y, 0);
+    EXPECT_LT(mirrored.front().y, 0);
+}
+
+TEST_F(ParticleSystemTest, ColourAndSizeChangeLinearlyFromBirthToDeath) {
+    struct Case {
+        float finishSize;
+        float sizeAtQuarter;
+    };
+    for (const Case k : {Case{30, 15}, Case{-1, 10}, Case{0, 7.5f}}) {
+        SCOPED_TRACE(k.finishSize);
+        // One particle a second, living one second: born at exactly t = 1.
+        ParticleSystem ps(writePlist("linear", {{"maxParticles", 1},
+                                                {"startParticleSize", 10},
+                                                {"finishParticleSize", k.finishSize},
+                                                {"startColorGreen", 0},
+                                                {"startColorBlue", 0},
+                                                {"finishColorRed", 0},
+                                                {"finishColorGreen", 0}}));
+        ps.simulate(1.0f);
+        ps.stop();
+        ASSERT_EQ(ps.particles().size(), 1u);
+        EXPECT_FLOAT_EQ(ps.particles()[0].size, 10);
+        ps.simulate(0.25f);
+        const Particle& p = ps.particles()[0];
+        EXPECT_NEAR(p.size, k.sizeAtQuarter, 1e-4);
+        EXPECT_NEAR(p.color.r, 0.75f, 1e-5);
+        EXPECT_NEAR(p.color.g, 0.0f, 1e-5);
+        EXPECT_NEAR(p.color.b, 0.25f, 1e-5);
+        EXPECT_NEAR(p.color.a, 0.75f, 1e-5);
+    }
+}
+
+TEST_F(ParticleSystemTest, RadiusModeCirclesFromMaxToMinRadius) {
+    ParticleSystem ps(writePlist("radius", {{"maxParticles", 1},
+                                            {"emitterType", 1},
+                                            {"angle", 0},
+                                            {"maxRadius", 100},
+                                            {"minRadius", 0},
+                                            {"rotatePerSecond", 90}}));
+    ps.setPosition(50, 60);
+    ps.simulate(1.0f);
+    ps.stop();
+    ASSERT_EQ(ps.particles().size(), 1u);
+    EXPECT_NEAR(ps.particles()[0].pos.x, 150, 1e-3);
+    EXPECT_NEAR(ps.particles()[0].pos.y, 60, 1e-3);
+    ps.simulate(0.5f);
+    const float leg = 50.0f * std::sqrt(0.5f); // radius 50 at 45 degrees
+    EXPECT_NEAR(ps.particles()[0].pos.x, 50 + leg, 1e-3);
+    EXPECT_NEAR(ps.particles()[0].pos.y, 60 + leg, 1e-3);
+}
+
+TEST_F(ParticleSystemTest, RunsThroughTheDirectorWhileInTheRunningScene) {
+    Director::instance().reset();
+    HeadlessPlatform platform;
+    ASSERT_TRUE(platform.init({1024, 768}));
+    auto scene = Scene::create();
+    auto* ps = scene->addChild(
+        ParticleSystem::create(writePlist("director", {{"maxParticles", 100}, {"speed", 20}})));
+    Director::instance().runWithScene(std::move(scene));
+    platform.advance(0.5f);
+    EXPECT_NEAR(static_cast<int>(ps->particles().size()), 50, 2);
+
+    ps->removeFromParent(); // its update is dropped with it
+    platform.advance(0.5f);
+    Director::instance().reset();
+}
+
+} // namespace
+} // namespace engine
