@@ -78,7 +78,7 @@ private:
     bool musicLoop_ = false;
     float musicVolume_ = 1.0f;
     float effectsVolume_ = 1.0f;
-    // Ids come from one process-wide counter (never reused), see AudioEngine.cpp.
+    // Ids come from one process-wide counter (never reused), see RecordingAudio.cpp.
     std::vector<Effect> effects_;
     std::vector<Call> calls_;
     // Files already reported missing, so each is logged once.
