@@ -14,7 +14,7 @@
 set -euo pipefail
 
 # Bumped when the way sounds are encoded changes, so every sound is rebuilt once.
-readonly kSoundFormat="mp3 44100Hz mono 128k v1"
+readonly kSoundFormat="mp3 44100Hz mono 128k v2"
 
 # trim TEXT: TEXT without leading and trailing blanks.
 trim() {
@@ -41,7 +41,7 @@ buildPicture() {
 }
 
 # Worker: one sound from its recipe. A recipe is either sox arguments placed after
-# 'sox -n OUT', or '@script args' running SRC/sounds/script with OUT (a WAV path) first.
+# 'sox -r 44100 -n OUT', or '@script args' running SRC/sounds/script with OUT (a WAV path) first.
 buildSound() {
     local sounds=$1 out=$2 stamp=$3 hash=$4 recipe=$5 tmp err args
     tmp="$out.tmp.$$"
@@ -53,7 +53,7 @@ buildSound() {
             exit 1
         }
     else
-        err=$(sox -R -n -r 44100 -c 1 -b 16 "$tmp.wav" "${args[@]}" 2>&1) || {
+        err=$(sox -R -r 44100 -n -c 1 -b 16 "$tmp.wav" "${args[@]}" 2>&1) || {
             rm -f "$tmp.wav"
             echo "build_assets: cannot make '$(basename "$out")': ${err//$'\n'/ }" >&2
             exit 1

@@ -23,21 +23,25 @@ count=0
 
 # note START_BEAT PITCH BEATS LEVEL VOICE: one note, already placed at its start time.
 note() {
-    local start=$1 pitch=$2 beats=$3 level=$4 voice=$5 at len rest file
+    local start=$1 pitch=$2 beats=$3 level=$4 voice=$5 at len decay file
     at=$(calc "$start * $kBeat")
     # A note rings a little past its written length, but never past the end of the loop.
     len=$(calc "($beats * $kBeat + 0.9 < $length - $at) ? $beats * $kBeat + 0.9 : $length - $at")
-    rest=$(calc "$len - 0.005")
+    # It dies away exponentially (`fade l` falls 100 dB over `decay`), 50 dB down when it is cut,
+    # and the last 50 ms taper to zero so the cut makes no click.
+    decay=$(calc "2 * $len")
     count=$((count + 1))
     file="$work/$count.wav"
     case "$voice" in
     bell) # a music-box tone: a sine with a little plucked string for the attack
-        sox -R -n -r $kRate -c 1 "$file" synth "$len" sine "$pitch" pluck "$pitch" \
-            remix 1v0.6,2v0.4 lowpass 3500 fade l 0.005 "$len" "$rest" vol "$level" pad "$at" &
+        sox -R -r $kRate -n -c 1 "$file" synth "$decay" sine "$pitch" pluck "$pitch" \
+            remix 1v0.6,2v0.4 lowpass 3500 fade l 0.005 "$decay" "$decay" trim 0 "$len" \
+            fade t 0 "$len" 0.05 vol "$level" pad "$at" &
         ;;
     harp) # a low plucked note on each bar
-        sox -R -n -r $kRate -c 1 "$file" synth "$len" pluck "$pitch" \
-            lowpass 1800 fade l 0.005 "$len" "$rest" vol "$level" pad "$at" &
+        sox -R -r $kRate -n -c 1 "$file" synth "$decay" pluck "$pitch" \
+            lowpass 1800 fade l 0.005 "$decay" "$decay" trim 0 "$len" \
+            fade t 0 "$len" 0.05 vol "$level" pad "$at" &
         ;;
     esac
     pids+=($!)
@@ -51,7 +55,7 @@ drone() {
     len=$(calc "12 * $kBeat")
     count=$((count + 1))
     file="$work/$count.wav"
-    sox -R -n -r $kRate -c 1 "$file" synth "$len" triangle "$2" sine "$3" remix 1v0.5,2v0.5 \
+    sox -R -r $kRate -n -c 1 "$file" synth "$len" triangle "$2" sine "$3" remix 1v0.5,2v0.5 \
         lowpass 700 fade h 2.6 "$len" 2.6 vol 0.35 pad "$at" &
     pids+=($!)
     parts+=("$file")
