@@ -1,0 +1,40 @@
+// JniHost: the game's host calls made through the JNI, as static void methods of the host
+// activity class. It does not decide which methods exist or what they do; the host does. Needs
+// the JavaVM the library was loaded into and the environment of the loading thread.
+#pragma once
+
+#include "bridge/HostCalls.h"
+
+#include <jni.h>
+
+class JniHost : public HostCalls {
+public:
+    // Looks the host class up now, while the lookup still goes through the class loader that
+    // loaded this library: a native thread attached later would only see the system class
+    // loader, which on a phone does not know the app's classes.
+    JniHost(JavaVM* vm, JNIEnv* loadingEnv);
+    ~JniHost() override;
+    JniHost(const JniHost&) = delete;
+    JniHost& operator=(const JniHost&) = delete;
+
+    // Skips the call (false, nothing pending, nothing logged) when the class or the method is not
+    // found. An exception thrown by the method is described and cleared.
+    bool callStaticVoidMethod(const char* classPath, const char* method,
+                              const char* signature) override;
+
+    // The calling thread's environment. A thread that is not attached yet is attached until it
+    // ends. nullptr when the VM refuses.
+    JNIEnv* env();
+
+    // The name given to the native threads attached here.
+    static constexpr const char* kAttachedThreadName = "planecare-native";
+
+private:
+    jclass findClass(JNIEnv* env, const char* classPath);
+
+    JavaVM* vm_;
+    jclass hostClass_ = nullptr; // global reference, or nullptr when the host class was not found
+};
+
+// The host the start hook created; nullptr before the library is loaded.
+JniHost* jniHost();
