@@ -1,0 +1,103 @@
+// ScriptRunner: carries a parsed script out on a platform. On stepped platforms (headless,
+// offscreen) it advances game time itself in frames of 1/60 s, as fast as the machine allows; on
+// the window it advances alongside the platform's real-time loop, one call per frame. Touches are
+// given in the running screen's layer units and queued as real touch events in view coordinates;
+// every event queued is delivered with the next frame. Needs the director set up (view, store,
+// audio) and the application launched.
+#pragma once
+
+#include "harness/HostCallbacks.h"
+#include "harness/Script.h"
+
+#include "engine/input/EventDispatcher.h"
+
+#include <cstddef>
+#include <vector>
+
+namespace engine {
+class Application;
+class Platform;
+} // namespace engine
+
+namespace harness {
+
+inline constexpr float kFrameSeconds = 1.0f / 60.0f;
+// How long a stepped run without a script lasts unless the game ends itself first.
+inline constexpr double kUnscriptedSeconds = 600.0;
+
+// The script of a stepped run without one: wait until the game ends or the time is up.
+std::vector<ScriptCommand> unscriptedRun();
+
+// A point in the running screen's layer units as a view (window) point.
+engine::Vec2 layerToView(engine::Vec2 layerPoint);
+
+class ScriptRunner {
+public:
+    enum class End {
+        Running, // not finished yet
+        ScriptDone,
+        Quit,      // a quit line
+        GameEnded, // the director was ended (the game quit, or the window closed)
+    };
+
+    ScriptRunner(const std::vector<ScriptCommand>& commands, engine::Platform& platform,
+                 engine::Application& app, HostCallbacks host);
+
+    // Stepped platforms: runs the whole script and returns how it ended.
+    End runStepped();
+    // Real-time platforms: call at the start of every frame with the real time since the previous
+    // one. Once the script is over it ends the director, which ends the loop.
+    void beforeFrame(float dt);
+    End end() const { return end_; }
+    // Frames the runner has stepped (stepped platforms).
+    long framesRun() const { return framesRun_; }
+
+private:
+    struct Op {
+        enum class Kind {
+            Touch,
+            Key,
+            Background,
+            Foreground,
+            Host,
+            Dump,
+            Shot,
+            Quit,
+            Seconds,
+            Frame
+        };
+        Kind kind = Kind::Quit;
+        engine::TouchPhase phase = engine::TouchPhase::Began;
+        engine::Vec2 point;
+        double seconds = 0;
+        int key = 0;
+        bool bannerLoaded = false; // host: which callback
+        bool flag = false;
+        std::string file;
+        int line = 0;
+    };
+
+    void compile(const ScriptCommand& c);
+    // Runs an op that takes no time.
+    void execute(const Op& op);
+    void stepTo(double frames);
+    void finish(End how);
+
+    engine::Platform& platform_;
+    engine::Application& app_;
+    HostCallbacks host_;
+    std::vector<Op> ops_;
+    std::size_t next_ = 0;
+    End end_ = End::Running;
+
+    // Stepped: where the script says time should be, in frames, and how many frames ran.
+    double targetFrames_ = 0;
+    long framesRun_ = 0;
+
+    // Real time: the clock, the script's cursor on it, and whether a wait is under way.
+    double clock_ = 0;
+    double cursor_ = 0;
+    bool waiting_ = false;
+};
+
+} // namespace harness

@@ -1,0 +1,61 @@
+// DesktopHost: the host activity on the desktop. It answers the game's host calls ("openURL",
+// "openRateUs", "ShowFullScreenAd", "ShowRewardedVideo", each "()V") by logging them
+// ("D/host: ShowFullScreenAd"); it shows no adverts and opens no pages. With simulated adverts it
+// behaves like a phone's host in time: a banner reports loaded 3 s after start() and a rewarded
+// video reports closed 2 s after each request, from a thread of its own, in real time. The
+// callbacks it is given run on that thread and must hand their work to the main thread
+// themselves. Knows nothing of the game beyond the host-call interface.
+#pragma once
+
+#include "bridge/HostCalls.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace engine {
+
+class DesktopHost : public HostCalls {
+public:
+    using Callback = std::function<void(bool)>;
+    static constexpr std::chrono::milliseconds kBannerDelay{3000};
+    static constexpr std::chrono::milliseconds kVideoDelay{2000};
+
+    DesktopHost(Callback bannerLoaded, Callback videoClosed, bool simulateAds);
+    // Stops and joins the simulation thread.
+    ~DesktopHost() override;
+    DesktopHost(const DesktopHost&) = delete;
+    DesktopHost& operator=(const DesktopHost&) = delete;
+
+    // Main thread. False when the class has no such method (the call is then skipped).
+    bool callStaticVoidMethod(const char* classPath, const char* method,
+                              const char* signature) override;
+
+    // The app has launched: with simulated adverts, the banner's load is scheduled.
+    void start();
+    // Drops what is still pending and joins the thread; later calls only log.
+    void stop();
+
+private:
+    using Clock = std::chrono::steady_clock;
+    struct Pending {
+        Clock::time_point due;
+        Callback* callback;
+    };
+    void schedule(Callback* callback, std::chrono::milliseconds delay);
+    void run();
+
+    Callback bannerLoaded_;
+    Callback videoClosed_;
+    const bool simulateAds_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::vector<Pending> pending_;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+} // namespace engine
