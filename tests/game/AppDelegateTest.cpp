@@ -1,0 +1,94 @@
+// Start-up and life cycle as the platform drives them: what one launch sets up, the design size
+// chosen from the window, and what going to the background and back does to the sound.
+#include "GameFixture.h"
+
+#include "engine/director/View.h"
+
+namespace gametest {
+namespace {
+
+using AppDelegateTest = GameFixture;
+
+TEST_F(AppDelegateTest, LaunchSetsUpTheViewMusicAndMainMenu) {
+    engine::Director& d = director();
+    ASSERT_NE(d.view(), nullptr);
+    EXPECT_EQ(d.view()->name(), "planecare") << "the platform's view is reused";
+    EXPECT_TRUE(isIphone5);
+    EXPECT_FALSE(d.displayStats());
+    EXPECT_DOUBLE_EQ(d.animationInterval(), 1.0 / 60.0);
+    EXPECT_EQ(d.designSize(), engine::Size(1024, 768));
+    EXPECT_EQ(audio().musicFile(), "Indian Sound.mp3");
+    EXPECT_TRUE(audio().musicLoops());
+    EXPECT_EQ(screenName(), "MainScreen");
+    EXPECT_FLOAT_EQ(storedOnDisk().getFloat("AdScaleRatio"), 1.0f);
+
+    const engine::SurfaceAttributes s = engine::View::surfaceAttributes();
+    EXPECT_EQ((std::vector<int>{s.red, s.green, s.blue, s.alpha, s.depth, s.stencil}),
+              (std::vector<int>{8, 8, 8, 8, 24, 8}));
+}
+
+TEST_F(AppDelegateTest, WithoutAViewLaunchMakesTheDefaultOne) {
+    shutDown();
+    director().reset();
+    director().setView(nullptr);
+    app = std::make_unique<AppDelegate>();
+    ASSERT_TRUE(app->applicationDidFinishLaunching());
+    ASSERT_NE(director().view(), nullptr);
+    EXPECT_EQ(director().view()->name(), "gameView");
+}
+
+TEST_F(AppDelegateTest, EveryLaunchResetsTheBannerRatioAndPlaysMusic) {
+    store->setFloat("AdScaleRatio", 0.5f);
+    store->flush();
+    launch({1280, 720}, /*keepStore=*/true);
+    EXPECT_FLOAT_EQ(store->getFloat("AdScaleRatio"), 1.0f);
+    EXPECT_FLOAT_EQ(storedOnDisk().getFloat("AdScaleRatio"), 1.0f);
+    EXPECT_EQ(audio().musicFile(), "Indian Sound.mp3");
+}
+
+struct WindowCase {
+    engine::Size window;
+    engine::Size design;
+};
+
+class DesignSizeTest : public GameFixture, public ::testing::WithParamInterface<WindowCase> {
+protected:
+    void SetUp() override { launch(GetParam().window); }
+};
+
+TEST_P(DesignSizeTest, FollowsTheWindowsLongSide) {
+    EXPECT_EQ(director().designSize(), GetParam().design);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, DesignSizeTest,
+                         ::testing::Values(WindowCase{{1280, 720}, {1024, 768}},
+                                           WindowCase{{800, 800}, {768, 1024}},
+                                           WindowCase{{720, 1280}, {768, 1024}}));
+
+TEST_F(AppDelegateTest, BackgroundPausesAndSilencesForegroundRestoresFullVolume) {
+    const double before = director().time();
+    app->applicationDidEnterBackground();
+    EXPECT_TRUE(director().isPaused());
+    EXPECT_FLOAT_EQ(audio().backgroundMusicVolume(), 0.0f);
+    EXPECT_FLOAT_EQ(audio().effectsVolume(), 0.0f);
+    wait(1.0f);
+    EXPECT_DOUBLE_EQ(director().time(), before);
+
+    app->applicationWillEnterForeground();
+    EXPECT_FALSE(director().isPaused());
+    EXPECT_FLOAT_EQ(audio().backgroundMusicVolume(), 1.0f) << "1.0, not the menu's 0.8";
+    EXPECT_FLOAT_EQ(audio().effectsVolume(), 1.0f);
+}
+
+TEST_F(AppDelegateTest, WithTheSoundOffForegroundStaysSilent) {
+    wait(2.1f);
+    tapNode("soundButton");
+    ASSERT_EQ(Music, 0);
+    app->applicationDidEnterBackground();
+    app->applicationWillEnterForeground();
+    EXPECT_FLOAT_EQ(audio().backgroundMusicVolume(), 0.0f);
+    EXPECT_FLOAT_EQ(audio().effectsVolume(), 0.0f);
+}
+
+} // namespace
+} // namespace gametest

@@ -1,0 +1,209 @@
+// GameFixture: the game launched in-process as a player meets it. Resets the director, brings up
+// the headless platform with a window, a temporary store file and a fake host, seeds the random
+// source, launches the application object, and then feeds touches and keys through the real
+// dispatcher at view coordinates worked out from the running screen's layer coordinates. Time
+// advances in 1/60 s frames. Needs PLANECARE_ASSETS_DIR (the built pictures give the hit areas).
+#pragma once
+
+#include "app/AppDelegate.h"
+#include "app/Globals.h"
+#include "app/Quit.h"
+#include "bridge/BridgeClass.h"
+#include "bridge/HostCalls.h"
+#include "engine/audio/AudioEngine.h"
+#include "engine/base/Assets.h"
+#include "engine/base/Log.h"
+#include "engine/base/Random.h"
+#include "engine/director/Director.h"
+#include "engine/input/EventDispatcher.h"
+#include "engine/nodes/Scene.h"
+#include "engine/nodes/Sprite.h"
+#include "engine/store/Store.h"
+#include "platform/headless/HeadlessPlatform.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace gametest {
+
+// Records every host call; methods listed in `missing` are "not found" on the host class.
+class FakeHost : public HostCalls {
+public:
+    struct Call {
+        std::string classPath, method, signature;
+    };
+    bool callStaticVoidMethod(const char* classPath, const char* method,
+                              const char* signature) override {
+        if (missing.count(method)) {
+            return false;
+        }
+        calls.push_back({classPath, method, signature});
+        if (onCall) {
+            onCall(method);
+        }
+        return true;
+    }
+    int count(const std::string& method) const {
+        return static_cast<int>(std::count_if(calls.begin(), calls.end(),
+                                              [&](const Call& c) { return c.method == method; }));
+    }
+    std::vector<Call> calls;
+    std::set<std::string> missing;
+    std::function<void(const std::string&)> onCall;
+};
+
+inline engine::Node* findNode(engine::Node* root, const std::string& name) {
+    if (!root) {
+        return nullptr;
+    }
+    if (root->name() == name) {
+        return root;
+    }
+    for (const auto& child : root->children()) {
+        if (engine::Node* found = findNode(child.get(), name)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+class GameFixture : public ::testing::Test {
+protected:
+    void SetUp() override { launch({1280, 720}); }
+
+    void TearDown() override {
+        shutDown();
+        std::filesystem::remove(storePath);
+    }
+
+    // A fresh process: globals at their start values, an empty director, then the launch.
+    // keepStore keeps the store file of the previous launch (a second run of the app).
+    void launch(engine::Size window, bool keepStore = false) {
+        shutDown();
+        whichLevel = 0;
+        SFX = 0;
+        Music = 1;
+        isIphone5 = false;
+        engine::Director& director = engine::Director::instance();
+        director.reset();
+        engine::clearLogHistory();
+        engine::setLogSink([](const std::string&) {}); // kept in the history, not printed
+        engine::Assets::setRoot(PLANECARE_ASSETS_DIR);
+        platform = std::make_unique<engine::HeadlessPlatform>();
+        ASSERT_TRUE(platform->init(window));
+        if (!keepStore) {
+            storePath = std::filesystem::temp_directory_path() /
+                        ("planecare-game-" + std::to_string(::getpid()) + "-" +
+                         std::to_string(++storeCounter) + ".store");
+            std::filesystem::remove(storePath);
+        }
+        if (beforeLaunch) {
+            beforeLaunch();
+        }
+        store = std::make_unique<engine::Store>(storePath.string());
+        director.setStore(store.get());
+        host = std::make_unique<FakeHost>();
+        setHostCalls(host.get());
+        quits = 0;
+        quitApp = [this] { ++quits; };
+        engine::seedRandom(20240601);
+        app = std::make_unique<AppDelegate>();
+        app->initGLContextAttrs();
+        ASSERT_TRUE(app->applicationDidFinishLaunching());
+    }
+
+    void shutDown() {
+        engine::Director& director = engine::Director::instance();
+        director.reset();
+        director.setStore(nullptr);
+        setHostCalls(nullptr);
+        quitApp = flushStoreAndExit;
+        app.reset();
+        host.reset();
+        store.reset();
+        platform.reset();
+        director.setAudio(nullptr);
+        engine::setLogSink(nullptr);
+    }
+
+    // --- the running screen ------------------------------------------------------------------
+    engine::Director& director() { return engine::Director::instance(); }
+    engine::Node* screen() {
+        engine::Scene* scene = director().runningScene();
+        return scene && !scene->children().empty() ? scene->children().front().get() : nullptr;
+    }
+    template <class T> T* screenAs() { return dynamic_cast<T*>(screen()); }
+    std::string screenName() {
+        engine::Node* s = screen();
+        return s ? s->typeName() : "";
+    }
+    engine::Node* node(const std::string& name) { return findNode(screen(), name); }
+    engine::Sprite* sprite(const std::string& name) {
+        return dynamic_cast<engine::Sprite*>(node(name));
+    }
+
+    // --- time and input ----------------------------------------------------------------------
+    void wait(float seconds) { platform->advance(seconds); }
+    void frame() { platform->step(); }
+
+    // A point of the running screen's layer as the window sees it.
+    engine::Vec2 viewPoint(engine::Vec2 layerPoint) {
+        return director().convertToUI(screen()->convertToWorldSpace(layerPoint));
+    }
+    void touch(engine::TouchPhase phase, engine::Vec2 layerPoint) {
+        director().eventDispatcher().queueTouch(phase, 0, viewPoint(layerPoint));
+        frame();
+    }
+    // Down, then up one frame later.
+    void tap(engine::Vec2 layerPoint) {
+        touch(engine::TouchPhase::Began, layerPoint);
+        touch(engine::TouchPhase::Ended, layerPoint);
+    }
+    // Taps the centre of a node's box (in its parent's space, which is the layer for buttons).
+    void tapNode(const std::string& name) {
+        engine::Node* n = node(name);
+        ASSERT_NE(n, nullptr) << name;
+        const engine::Rect box = n->boundingBox();
+        tap({box.midX(), box.midY()});
+    }
+    void key(int code = engine::kKeyBack) {
+        director().eventDispatcher().queueKeyReleased(code);
+        frame();
+    }
+
+    // --- what came out -----------------------------------------------------------------------
+    engine::RecordingAudio& audio() { return platform->recorder(); }
+    int effectCount(const std::string& file) {
+        const auto& e = audio().effects();
+        return static_cast<int>(
+            std::count_if(e.begin(), e.end(),
+                          [&](const engine::RecordingAudio::Effect& x) { return x.file == file; }));
+    }
+    int logCount(const std::string& text) {
+        const auto& lines = engine::logHistory();
+        return static_cast<int>(
+            std::count_if(lines.begin(), lines.end(),
+                          [&](const std::string& l) { return l.find(text) != std::string::npos; }));
+    }
+    // The store as the next launch would read it from its file.
+    engine::Store storedOnDisk() { return engine::Store(storePath.string()); }
+
+    std::unique_ptr<engine::HeadlessPlatform> platform;
+    std::unique_ptr<engine::Store> store;
+    std::unique_ptr<FakeHost> host;
+    std::unique_ptr<AppDelegate> app;
+    std::filesystem::path storePath;
+    std::function<void()> beforeLaunch;
+    int quits = 0;
+    static inline int storeCounter = 0;
+};
+
+} // namespace gametest
