@@ -145,9 +145,10 @@ void JsonWriter::open(char bracket, Layout layout) {
 void JsonWriter::close(char bracket) {
     const Level level = levels_.back();
     levels_.pop_back();
-    if (level.layout == Layout::Lines && level.members > 0) {
+    // Only the outermost container closes on a line of its own; nested ones close right after
+    // their last member, which keeps a deep tree one node a line.
+    if (level.layout == Layout::Lines && level.members > 0 && levels_.empty()) {
         out_ += '\n';
-        out_.append(levels_.size() * 2, ' ');
     }
     out_ += bracket;
 }

@@ -1,5 +1,6 @@
 // JsonWriter: a small streaming JSON writer for the harness dump. Objects and arrays are either
-// inline (members separated by ", ") or one member a line, indented by two spaces a level.
+// inline (members separated by ", ") or one member a line, indented by two spaces a level of
+// nesting; a nested one-a-line container closes right after its last member.
 // Numbers get up to 4 decimals with trailing zeros trimmed; strings are escaped, and bytes that
 // are not valid UTF-8 become U+FFFD so the output always parses. It does not check that the
 // calls nest properly: the dump is its only caller.

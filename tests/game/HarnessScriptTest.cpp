@@ -1,0 +1,154 @@
+// The script format as a script's author meets it: every kind of line, what it reads as, and the
+// exact error line for each kind of mistake.
+#include "harness/Script.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+namespace gametest {
+namespace {
+
+using harness::ScriptCommand;
+using Kind = ScriptCommand::Kind;
+
+struct ValidCase {
+    const char* line;
+    ScriptCommand expected;
+};
+
+ScriptCommand make(Kind kind) {
+    ScriptCommand c;
+    c.kind = kind;
+    return c;
+}
+ScriptCommand seconds(Kind kind, double s) {
+    ScriptCommand c = make(kind);
+    c.seconds = s;
+    return c;
+}
+ScriptCommand at(Kind kind, float x, float y) {
+    ScriptCommand c = make(kind);
+    c.point = {x, y};
+    return c;
+}
+ScriptCommand drag(float x1, float y1, float x2, float y2, double s, int n) {
+    ScriptCommand c = at(Kind::Drag, x1, y1);
+    c.to = {x2, y2};
+    c.seconds = s;
+    c.moves = n;
+    return c;
+}
+ScriptCommand key(int code) {
+    ScriptCommand c = make(Kind::Key);
+    c.key = code;
+    return c;
+}
+ScriptCommand host(Kind kind, bool flag) {
+    ScriptCommand c = make(kind);
+    c.flag = flag;
+    return c;
+}
+ScriptCommand file(Kind kind, const char* f) {
+    ScriptCommand c = make(kind);
+    c.file = f;
+    return c;
+}
+
+class ValidLineTest : public ::testing::TestWithParam<ValidCase> {};
+
+TEST_P(ValidLineTest, ReadsAsDocumented) {
+    const harness::Script script = harness::parseScript(GetParam().line, "s.txt");
+    ASSERT_TRUE(script.ok()) << script.error;
+    ASSERT_EQ(script.commands.size(), 1u);
+    const ScriptCommand& got = script.commands[0];
+    const ScriptCommand& want = GetParam().expected;
+    EXPECT_EQ(got.kind, want.kind);
+    EXPECT_EQ(got.point, want.point);
+    EXPECT_EQ(got.to, want.to);
+    EXPECT_DOUBLE_EQ(got.seconds, want.seconds);
+    EXPECT_EQ(got.moves, want.moves);
+    EXPECT_EQ(got.key, want.key);
+    EXPECT_EQ(got.flag, want.flag);
+    EXPECT_EQ(got.file, want.file);
+    EXPECT_EQ(got.line, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ValidLineTest,
+    ::testing::Values(
+        ValidCase{"wait 3", seconds(Kind::Wait, 3)},
+        ValidCase{"wait 0.25", seconds(Kind::Wait, 0.25)},
+        ValidCase{"wait .5", seconds(Kind::Wait, 0.5)}, ValidCase{"wait 0", seconds(Kind::Wait, 0)},
+        ValidCase{"down 512 384", at(Kind::Down, 512, 384)},
+        ValidCase{"move -128 10.5", at(Kind::Move, -128, 10.5f)},
+        ValidCase{"up 1 2", at(Kind::Up, 1, 2)}, ValidCase{"cancel 3 4", at(Kind::Cancel, 3, 4)},
+        ValidCase{"  tap\t929   346  ", at(Kind::Tap, 929, 346)},
+        ValidCase{"tap 1 2\r", at(Kind::Tap, 1, 2)},
+        ValidCase{"drag 100 200 300 400 1.5", drag(100, 200, 300, 400, 1.5, 30)},
+        ValidCase{"drag 0 0 10 0 0.5 5", drag(0, 0, 10, 0, 0.5, 5)}, ValidCase{"key back", key(6)},
+        ValidCase{"key 42", key(42)}, ValidCase{"background", make(Kind::Background)},
+        ValidCase{"foreground", make(Kind::Foreground)},
+        ValidCase{"host banner-loaded 1", host(Kind::BannerLoaded, true)},
+        ValidCase{"host banner-loaded 0", host(Kind::BannerLoaded, false)},
+        ValidCase{"host video-closed 1", host(Kind::VideoClosed, true)},
+        ValidCase{"dump", file(Kind::Dump, "")},
+        ValidCase{"dump out/state 1.json", file(Kind::Dump, "out/state 1.json")},
+        ValidCase{"shot menu.png", file(Kind::Shot, "menu.png")},
+        ValidCase{"quit", make(Kind::Quit)}));
+
+class InvalidLineTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(InvalidLineTest, FailsWithTheLineNumberAndText) {
+    const std::string line = GetParam();
+    const harness::Script script =
+        harness::parseScript("wait 1\n\n" + line + "\nwait 2\n", "s.txt");
+    EXPECT_FALSE(script.ok());
+    EXPECT_TRUE(script.commands.empty()) << "nothing of a bad script runs";
+    EXPECT_EQ(script.error, "s.txt:3: cannot parse '" + line + "'");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, InvalidLineTest,
+    ::testing::Values("tapp 1 2", "Tap 1 2", "wait", "wait -1", "wait 1s", "wait 1e3", "wait 1 2",
+                      "tap 1", "tap 1 2 3", "tap x 2", "tap 1. 2..", "down 1,2", "drag 1 2 3 4",
+                      "drag 1 2 3 4 1 0", "drag 1 2 3 4 1 2.5", "drag 1 2 3 4 -1", "key",
+                      "key enter", "key 6.5", "key -1", "background now", "quit 0", "host",
+                      "host banner-loaded", "host banner-loaded 2", "host banner-loaded true",
+                      "host video-opened 1", "shot", "shot menu.jpg", "tap 1 2 # tap it"));
+
+TEST(ScriptTest, SkipsBlankAndCommentLinesAndCountsEveryLine) {
+    const harness::Script script =
+        harness::parseScript("# menu\n\n   \n  # indented comment\nwait 1\r\ntap 2 3", "s.txt");
+    ASSERT_TRUE(script.ok()) << script.error;
+    ASSERT_EQ(script.commands.size(), 2u);
+    EXPECT_EQ(script.commands[0].line, 5);
+    EXPECT_EQ(script.commands[1].line, 6);
+}
+
+TEST(ScriptTest, AnEmptyScriptIsFine) {
+    EXPECT_TRUE(harness::parseScript("", "s.txt").ok());
+    EXPECT_TRUE(harness::parseScript("\n\n# nothing\n", "s.txt").commands.empty());
+}
+
+TEST(ScriptTest, LoadsAFileAndNamesItInErrors) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("planecare-script-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string good = (dir / "good.script").string();
+    const std::string bad = (dir / "bad.script").string();
+    std::ofstream(good) << "wait 1\ndump\n";
+    std::ofstream(bad) << "wait 1\ntapp 1 2\n";
+
+    EXPECT_EQ(harness::loadScript(good).commands.size(), 2u);
+    EXPECT_EQ(harness::loadScript(bad).error, bad + ":2: cannot parse 'tapp 1 2'");
+    const std::string missing = (dir / "missing.script").string();
+    EXPECT_EQ(harness::loadScript(missing).error, missing + ": cannot read the script");
+    EXPECT_EQ(harness::loadScript(dir.string()).error, dir.string() + ": cannot read the script");
+    std::filesystem::remove_all(dir);
+}
+
+} // namespace
+} // namespace gametest
