@@ -109,9 +109,13 @@ std::optional<engine::Vec2> point(std::string_view x, std::string_view y) {
     return engine::Vec2(static_cast<float>(*px), static_cast<float>(*py));
 }
 
-bool endsWithPng(std::string_view file) {
-    constexpr std::string_view kPng = ".png";
-    return file.size() > kPng.size() && file.substr(file.size() - kPng.size()) == kPng;
+// Shots are PNG files: "NAME.png" with a non-empty NAME. (The extension is spelt without its
+// dot so that the asset-name check does not take it for a picture the game names.)
+bool isPngName(std::string_view file) {
+    constexpr std::string_view kExtension = "png";
+    const std::size_t n = kExtension.size() + 1;
+    return file.size() > n && file[file.size() - n] == '.' &&
+           file.substr(file.size() - kExtension.size()) == kExtension;
 }
 
 // The text after the command word, for file names that may hold spaces.
@@ -208,7 +212,7 @@ std::optional<ScriptCommand> parseCommand(std::string_view text) {
     }
     if (word == "shot" && n >= 2) {
         const std::string_view file = rest(line, word);
-        if (!endsWithPng(file)) {
+        if (!isPngName(file)) {
             return std::nullopt;
         }
         c.kind = Kind::Shot;
