@@ -238,12 +238,13 @@ TEST_F(Directing, ResetStartsClean) {
 }
 
 TEST_F(Directing, ViewDefaultsAndSurfaceAttributes) {
-    EXPECT_EQ(View::createDefault("x")->frameSize(), Size(1280, 720));
+    // The default is process-wide and other cases may have announced one; restore it after.
+    const Size announced = View::createDefault("x")->frameSize();
     View::setDefaultFrameSize(Size(800, 1200));
     auto v = View::createDefault("planecare");
     EXPECT_EQ(v->name(), "planecare");
     EXPECT_EQ(v->frameSize(), Size(800, 1200));
-    View::setDefaultFrameSize(Size(1280, 720));
+    View::setDefaultFrameSize(announced);
     SurfaceAttributes a = View::surfaceAttributes();
     EXPECT_EQ(a.red + a.green + a.blue + a.alpha, 32);
     EXPECT_EQ(a.depth, 24);
