@@ -24,6 +24,9 @@ AffineTransform AffineTransform::scaling(float sx, float sy) {
 }
 
 AffineTransform AffineTransform::rotationClockwise(float degrees) {
+    if (degrees == 0.0f) {
+        return identity(); // the common case, without trigonometry
+    }
     // Clockwise on screen with y up is a negative mathematical angle.
     const double radians = -static_cast<double>(degrees) * std::numbers::pi / 180.0;
     auto snap = [](double v) { return std::fabs(v) < 1e-12 ? 0.0f : static_cast<float>(v); };

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -95,6 +96,10 @@ inline std::string fixtureDir() {
         auto d = std::filesystem::temp_directory_path() /
                  ("planecare-engine-tests-" + std::to_string(::getpid()));
         std::filesystem::create_directories(d);
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(fixtureDir(), ec);
+        });
         return d.string();
     }();
     return dir;
