@@ -92,7 +92,8 @@ inline std::vector<std::uint8_t> pngBytes(std::uint32_t w, std::uint32_t h) {
 }
 
 inline std::string fixtureDir() {
-    static const std::string dir = [] {
+    // Never freed, so that the clean-up at exit can still read it.
+    static const std::string* dir = [] {
         auto d = std::filesystem::temp_directory_path() /
                  ("planecare-engine-tests-" + std::to_string(::getpid()));
         std::filesystem::create_directories(d);
@@ -100,9 +101,9 @@ inline std::string fixtureDir() {
             std::error_code ec;
             std::filesystem::remove_all(fixtureDir(), ec);
         });
-        return d.string();
+        return new std::string(d.string());
     }();
-    return dir;
+    return *dir;
 }
 
 // Writes name (relative to the fixture folder) as a w x h picture.
