@@ -196,8 +196,12 @@ TEST_F(MainScreenTest, PlayCelebratesAndFadesIntoLevelSelect) {
     EXPECT_EQ(whichLevel, 0);
 }
 
-TEST_F(MainScreenTest, BackKeyQuitsAtOnceAfterTheInputDelay) {
+TEST_F(MainScreenTest, InputWaitsTwoSecondsThenTheBackKeyQuitsAtOnce) {
     wait(1.9f);
+    tapNode("soundButton");
+    tapNode("playButton");
+    EXPECT_EQ(Music, 1);
+    EXPECT_TRUE(audio().effects().empty());
     key();
     EXPECT_EQ(quits, 0);
     EXPECT_FALSE(director().hasEnded());
