@@ -1,0 +1,258 @@
+// The desktop program: reads the options, picks the platform (a window, or headless / offscreen
+// with stepped time), opens the store, wires the desktop host, launches the game and runs it,
+// by itself or driven by a script. Exit status: 0 when the run ends normally, 2 for bad options
+// or a script that cannot be read or parsed (one line on standard error), 1 when the platform or
+// the launch fails. It does not draw or play anything itself: the platforms do.
+#include "app/AppDelegate.h"
+#include "app/Quit.h"
+#include "bridge/HostCalls.h"
+#include "engine/base/Assets.h"
+#include "engine/base/Log.h"
+#include "engine/base/Random.h"
+#include "engine/director/Director.h"
+#include "engine/store/Store.h"
+#include "harness/Autoplay.h"
+#include "harness/HostCallbacks.h"
+#include "harness/Script.h"
+#include "harness/ScriptRunner.h"
+#include "platform/desktop/DesktopHost.h"
+#include "platform/desktop/DesktopPlatform.h"
+#include "platform/desktop/OffscreenPlatform.h"
+#include "platform/headless/HeadlessPlatform.h"
+
+#include <charconv>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace {
+
+constexpr const char* kTag = "main";
+constexpr int kExitUsage = 2;
+constexpr int kExitFailed = 1;
+constexpr engine::Size kDefaultWindow{1280, 720};
+constexpr int kMaxWindowSide = 16384;
+
+constexpr const char* kUsage =
+    "usage: planecare [--headless | --offscreen] [--script FILE] [--seed N] [--store FILE]\n"
+    "                 [--window WxH] [--assets DIR] [--simulate-ads] [--autoplay] [--fullscreen]\n";
+
+enum class Mode { Window, Headless, Offscreen };
+
+struct Options {
+    Mode mode = Mode::Window;
+    bool modeGiven = false;
+    std::string script;
+    std::optional<std::uint64_t> seed;
+    std::string store;
+    engine::Size window = kDefaultWindow;
+    std::string assets;
+    bool simulateAds = false;
+    bool autoplay = false;
+    bool fullscreen = false;
+};
+
+template <class T> std::optional<T> wholeNumber(std::string_view s) {
+    T value{};
+    const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
+    if (s.empty() || error != std::errc() || end != s.data() + s.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<engine::Size> windowSize(std::string_view s) {
+    const std::size_t x = s.find('x');
+    if (x == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const auto w = wholeNumber<int>(s.substr(0, x));
+    const auto h = wholeNumber<int>(s.substr(x + 1));
+    if (!w || !h || *w < 1 || *h < 1 || *w > kMaxWindowSide || *h > kMaxWindowSide) {
+        return std::nullopt;
+    }
+    return engine::Size(static_cast<float>(*w), static_cast<float>(*h));
+}
+
+// Fills `o`; on a bad option returns what is wrong with it.
+std::optional<std::string> parseOptions(int argc, char** argv, Options& o) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        const auto value = [&]() -> std::optional<std::string_view> {
+            if (i + 1 >= argc) {
+                return std::nullopt;
+            }
+            return std::string_view(argv[++i]);
+        };
+        const auto setMode = [&](Mode m) -> bool {
+            if (o.modeGiven && o.mode != m) {
+                return false;
+            }
+            o.mode = m;
+            o.modeGiven = true;
+            return true;
+        };
+        if (arg == "--headless" || arg == "--offscreen") {
+            if (!setMode(arg == "--headless" ? Mode::Headless : Mode::Offscreen)) {
+                return "--headless and --offscreen exclude each other";
+            }
+        } else if (arg == "--script" || arg == "--store" || arg == "--assets") {
+            const auto v = value();
+            if (!v || v->empty()) {
+                return std::string(arg) + " needs a value";
+            }
+            (arg == "--script" ? o.script : arg == "--store" ? o.store : o.assets) = *v;
+        } else if (arg == "--seed") {
+            const auto v = value();
+            const auto seed = v ? wholeNumber<std::uint64_t>(*v) : std::nullopt;
+            if (!seed) {
+                return "--seed needs a whole number";
+            }
+            o.seed = seed;
+        } else if (arg == "--window") {
+            const auto v = value();
+            const auto size = v ? windowSize(*v) : std::nullopt;
+            if (!size) {
+                return "--window needs WxH, for example 1280x720";
+            }
+            o.window = *size;
+        } else if (arg == "--simulate-ads") {
+            o.simulateAds = true;
+        } else if (arg == "--autoplay") {
+            o.autoplay = true;
+        } else if (arg == "--fullscreen") {
+            o.fullscreen = true;
+        } else {
+            return "unknown option '" + std::string(arg) + "'";
+        }
+    }
+    if (o.autoplay && !o.script.empty()) {
+        return "--autoplay and --script exclude each other";
+    }
+    return std::nullopt;
+}
+
+std::filesystem::path executableDir(const char* argv0) {
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error && !self.empty()) {
+        return self.parent_path();
+    }
+    return std::filesystem::absolute(argv0, error).parent_path();
+}
+
+// $XDG_DATA_HOME/planecare/store, else ~/.local/share/planecare/store.
+std::filesystem::path defaultStorePath() {
+    const char* data = std::getenv("XDG_DATA_HOME");
+    if (data && *data == '/') {
+        return std::filesystem::path(data) / "planecare" / "store";
+    }
+    const char* home = std::getenv("HOME");
+    if (home && *home) {
+        return std::filesystem::path(home) / ".local" / "share" / "planecare" / "store";
+    }
+    engine::log(engine::LogPriority::Warn, kTag,
+                "neither XDG_DATA_HOME nor HOME is set; keeping the store in the current folder");
+    return "planecare-store";
+}
+
+std::unique_ptr<engine::Platform> makePlatform(const Options& o) {
+    switch (o.mode) {
+    case Mode::Headless:
+        return std::make_unique<engine::HeadlessPlatform>();
+    case Mode::Offscreen:
+        return std::make_unique<engine::OffscreenPlatform>();
+    case Mode::Window:
+        break;
+    }
+    auto window = std::make_unique<engine::DesktopPlatform>();
+    window->setFullscreen(o.fullscreen);
+    return window;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (const auto problem = parseOptions(argc, argv, options)) {
+        std::cerr << "planecare: " << *problem << '\n' << kUsage;
+        return kExitUsage;
+    }
+    // The whole script is read first: a bad line fails before anything starts.
+    harness::Script script;
+    if (!options.script.empty()) {
+        script = harness::loadScript(options.script);
+        if (!script.ok()) {
+            std::cerr << script.error << '\n';
+            return kExitUsage;
+        }
+    }
+
+    engine::Assets::setRoot(options.assets.empty() ? (executableDir(argv[0]) / "assets").string()
+                                                   : options.assets);
+    if (options.seed) {
+        engine::seedRandom(*options.seed);
+    }
+    const std::filesystem::path storePath =
+        options.store.empty() ? defaultStorePath() : std::filesystem::path(options.store);
+    if (storePath.has_parent_path()) {
+        std::error_code error;
+        std::filesystem::create_directories(storePath.parent_path(), error);
+    }
+    engine::Store store(storePath.string());
+    engine::Director& director = engine::Director::instance();
+    director.setStore(&store);
+
+    const std::unique_ptr<engine::Platform> platform = makePlatform(options);
+    director.setAudio(&platform->audio());
+    const harness::HostCallbacks callbacks = harness::postingHostCallbacks();
+    engine::DesktopHost host(callbacks.bannerLoaded, callbacks.videoClosed, options.simulateAds);
+    setHostCalls(&host);
+    // The game's quit ends the loop, so that the store is flushed and threads joined below.
+    quitApp = [] { engine::Director::instance().end(); };
+
+    int status = 0;
+    AppDelegate app;
+    app.initGLContextAttrs();
+    if (!platform->init(options.window)) {
+        status = kExitFailed;
+    } else {
+        director.setAudio(&platform->audio());
+        if (!app.applicationDidFinishLaunching()) {
+            engine::log(engine::LogPriority::Error, kTag, "the game did not launch");
+            status = kExitFailed;
+        }
+    }
+    if (status == 0) {
+        host.start();
+        if (options.autoplay) {
+            harness::startAutoplay();
+        }
+        if (platform->isStepped()) {
+            harness::ScriptRunner runner(options.script.empty() ? harness::unscriptedRun()
+                                                                : script.commands,
+                                         *platform, app, callbacks);
+            runner.runStepped();
+        } else if (!options.script.empty()) {
+            harness::ScriptRunner runner(script.commands, *platform, app, callbacks);
+            platform->runLoop([&runner](float dt) { runner.beforeFrame(dt); });
+        } else {
+            platform->runLoop([](float) {});
+        }
+    }
+
+    host.stop();
+    setHostCalls(nullptr);
+    store.flush();
+    director.reset();
+    director.setStore(nullptr);
+    director.setAudio(nullptr);
+    platform->shutdown();
+    quitApp = flushStoreAndExit;
+    return status;
+}

@@ -1,0 +1,350 @@
+#!/usr/bin/env python3
+"""End-to-end checks of the real program, driven by the scripts beside this file.
+
+    e2e.py BINARY CASE OUTDIR
+
+Runs BINARY (build/planecare) in OUTDIR with the case's script, a fresh store and seed 1, then
+checks its exit status, its standard error, the dumps it wrote and, for shots, the pixels: a
+frame must not be blank, and the pictures of the named nodes must show where the dump puts them
+(sampled where the picture is opaque and even, skipping spots that anything drawn later may
+cover). Exits 0 when every check holds; otherwise prints what failed and exits 1. The files of
+the run stay in OUTDIR for a look."""
+
+import json
+import math
+import os
+import shutil
+import subprocess
+import sys
+
+import pngread
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+failures = []
+
+
+def check(condition, message):
+    if not condition:
+        failures.append(message)
+    return condition
+
+
+def run(binary, outdir, script, *options):
+    if os.path.isdir(outdir):
+        shutil.rmtree(outdir)
+    os.makedirs(outdir)
+    args = [binary, *options, "--store", os.path.join(outdir, "store"), "--seed", "1"]
+    if script:
+        args += ["--script", os.path.join(HERE, script)]
+    env = dict(os.environ, SDL_AUDIODRIVER="dummy")
+    done = subprocess.run(args, cwd=outdir, capture_output=True, text=True, timeout=300, env=env)
+    return done.returncode, done.stdout, done.stderr
+
+
+def load_dump(outdir, name):
+    path = os.path.join(outdir, name)
+    if not check(os.path.exists(path), f"{name} was not written"):
+        return None
+    with open(path) as f:
+        return json.load(f)
+
+
+def find(node, name):
+    if node.get("name") == name:
+        return node
+    for child in node["children"]:
+        found = find(child, name)
+        if found:
+            return found
+    return None
+
+
+# --- geometry: the engine's transforms, from the dump's fields -------------------------------
+
+def multiply(m, n):
+    a, b, c, d, tx, ty = m
+    e, f, g, h, ux, uy = n
+    return (a * e + c * f, b * e + d * f, a * g + c * h, b * g + d * h,
+            a * ux + c * uy + tx, b * ux + d * uy + ty)
+
+
+def apply(m, x, y):
+    a, b, c, d, tx, ty = m
+    return a * x + c * y + tx, b * x + d * y + ty
+
+
+def node_to_parent(node, position_is_corner):
+    ax = node["anchor"][0] * node["size"][0]
+    ay = node["anchor"][1] * node["size"][1]
+    px, py = node["pos"]
+    if position_is_corner:
+        px, py = px + ax, py + ay
+    r = math.radians(node["rotation"])  # clockwise positive on screen, y up
+    rotate = (math.cos(r), -math.sin(r), math.sin(r), math.cos(r), 0, 0)
+    sx, sy = node["scale"]
+    m = multiply((1, 0, 0, 1, px, py), rotate)
+    m = multiply(m, (sx, 0, 0, sy, 0, 0))
+    return multiply(m, (1, 0, 0, 1, -ax, -ay))
+
+
+def drawn_in_order(tree):
+    """(node, node-to-world, shown) for every node, in drawing order."""
+    out = []
+
+    def walk(node, parent, depth, shown):
+        corner = node["type"] in ("Scene", "Layer") or depth == 1
+        m = multiply(parent, node_to_parent(node, corner))
+        shown = shown and node["visible"]
+        behind = [c for c in node["children"] if c["z"] < 0]
+        front = [c for c in node["children"] if c["z"] >= 0]
+        for child in behind:
+            walk(child, m, depth + 1, shown)
+        out.append((node, m, shown, depth))
+        for child in front:
+            walk(child, m, depth + 1, shown)
+
+    walk(tree, (1, 0, 0, 1, 0, 0), 0, True)
+    return out
+
+
+class View:
+    def __init__(self, shot):
+        self.w, self.h = shot.width, shot.height
+        self.dw, self.dh = (1024, 768) if self.w > self.h else (768, 1024)
+
+    def __call__(self, x, y):
+        return x * self.w / self.dw, (self.dh - y) * self.h / self.dh
+
+
+def view_box(node, m, view):
+    w, h = node["size"]
+    xs, ys = [], []
+    for x, y in ((0, 0), (w, 0), (0, h), (w, h)):
+        vx, vy = view(*apply(m, x, y))
+        xs.append(vx)
+        ys.append(vy)
+    return min(xs), min(ys), max(xs), max(ys)
+
+
+# --- pixel checks ----------------------------------------------------------------------------
+
+def distinct_colours(shot, step=4):
+    seen = set()
+    for y in range(0, shot.height, step):
+        for x in range(0, shot.width, step):
+            seen.add(shot.pixel(x, y)[:3])
+    return len(seen)
+
+
+_pictures = {}
+
+
+def picture(assets, name):
+    if name not in _pictures:
+        _pictures[name] = pngread.read(os.path.join(assets, name))
+    return _pictures[name]
+
+
+def even_spots(pic, count=16, reach=4):
+    """Picture pixels whose surroundings are opaque and of one colour."""
+    spots = []
+    for gy in range(1, count + 1):
+        for gx in range(1, count + 1):
+            u = gx * pic.width // (count + 1)
+            v = gy * pic.height // (count + 1)
+            centre = pic.pixel(u, v)
+            if centre[3] != 255:
+                continue
+            even = True
+            for dy in (-reach, 0, reach):
+                for dx in (-reach, 0, reach):
+                    x, y = u + dx, v + dy
+                    if not (0 <= x < pic.width and 0 <= y < pic.height):
+                        even = False
+                        continue
+                    p = pic.pixel(x, y)
+                    if p[3] != 255 or max(abs(p[i] - centre[i]) for i in range(3)) > 6:
+                        even = False
+            if even:
+                spots.append((u, v, centre))
+    return spots
+
+
+def check_shows(shot, dump, assets, name, tolerance=40):
+    """The named sprite's picture shows where the dump puts it."""
+    view = View(shot)
+    order = drawn_in_order(dump["tree"])
+    index = next((i for i, e in enumerate(order) if e[0].get("name") == name), None)
+    if not check(index is not None, f"no node named {name} in the dump"):
+        return
+    node, m, shown, _ = order[index]
+    if not check(shown and node["opacity"] == 255 and "image" in node,
+                 f"{name}: not an opaque visible sprite ({node['opacity']}, {shown})"):
+        return
+    covers = []
+    for other, om, oshown, depth in order[index + 1:]:
+        if oshown and depth > 1 and other["type"] not in ("Layer", "Node") and other["opacity"] > 0:
+            covers.append(view_box(other, om, view))
+    pic = picture(assets, node["image"])
+    total = matched = 0
+    misses = []
+    for u, v, colour in even_spots(pic):
+        vx, vy = view(*apply(m, u + 0.5, pic.height - (v + 0.5)))
+        x, y = int(vx), int(vy)
+        if not (2 <= x < shot.width - 2 and 2 <= y < shot.height - 2):
+            continue
+        if any(b[0] - 2 <= vx <= b[2] + 2 and b[1] - 2 <= vy <= b[3] + 2 for b in covers):
+            continue
+        total += 1
+        got = shot.pixel(x, y)
+        if max(abs(got[i] - colour[i]) for i in range(3)) <= tolerance:
+            matched += 1
+        else:
+            misses.append(f"({x},{y}) shows {got[:3]}, the picture has {colour[:3]}")
+    if check(total >= 6, f"{name}: only {total} uncovered spots on screen to sample"):
+        check(matched >= 0.9 * total,
+              f"{name}: {matched} of {total} spots show the picture; " + "; ".join(misses[:5]))
+
+
+def view_centre(dump, shot, name):
+    view = View(shot)
+    for node, m, _, _ in drawn_in_order(dump["tree"]):
+        if node.get("name") == name:
+            x0, y0, x1, y1 = view_box(node, m, view)
+            return (x0 + x1) / 2, (y0 + y1) / 2
+    return None
+
+
+def check_shot(outdir, assets, png, json_name, scene, names):
+    dump = load_dump(outdir, json_name)
+    path = os.path.join(outdir, png)
+    if not dump or not check(os.path.exists(path), f"{png} was not written"):
+        return None, None
+    check(dump["scene"] == scene, f"{png}: scene {dump['scene']!r}, expected {scene!r}")
+    check(not dump["transition"], f"{png}: taken during a fade")
+    shot = pngread.read(path)
+    colours = distinct_colours(shot)
+    check(colours >= 500, f"{png}: only {colours} distinct colours: blank?")
+    for name in names:
+        check_shows(shot, dump, assets, name)
+    return dump, shot
+
+
+# --- the cases -------------------------------------------------------------------------------
+
+def expect_ok(rc, err):
+    check(rc == 0, f"exit status {rc}, expected 0; standard error:\n{err}")
+
+
+def case_menu_dump(binary, outdir, assets):
+    rc, out, err = run(binary, outdir, "menu_dump.script", "--headless")
+    expect_ok(rc, err)
+    check(out == "", f"nothing on standard output without a dump line, got {out[:200]!r}")
+    dump = load_dump(outdir, "menu.json")
+    if not dump:
+        return
+    check(dump["time"] == 3, f"time {dump['time']}")
+    check(dump["scene"] == "MainScreen", f"scene {dump['scene']!r}")
+    check(dump["globals"] == {"whichLevel": 0, "SFX": 0, "Music": 1, "isIphone5": True},
+          f"globals {dump['globals']}")
+    check(dump["store"].get("AdScaleRatio") == 1, f"store {dump['store']}")
+    check(dump["audio"]["music"] == {"file": "Indian Sound.mp3", "volume": 0.8},
+          f"music {dump['audio']['music']}")
+    check(dump["input"]["enabled"] and len(dump["input"]["listeners"]) == 2 and
+          all(x["enabled"] for x in dump["input"]["listeners"]),
+          f"the menu listens after 2 s: {dump['input']}")
+    check(dump["tree"]["type"] == "Scene" and dump["tree"]["children"][0]["type"] == "MainScreen",
+          "tree: a scene holding the MainScreen layer")
+    check(find(dump["tree"], "playButton") is not None, "the play button is in the tree")
+
+
+def case_bad_line(binary, outdir, assets):
+    rc, out, err = run(binary, outdir, "bad_line.script", "--headless")
+    check(rc == 2, f"exit status {rc}, expected 2")
+    lines = err.strip().splitlines()
+    script = os.path.join(HERE, "bad_line.script")
+    check(lines == [f"{script}:3: cannot parse 'tapp 1 2'"], f"standard error: {err!r}")
+    check(not os.path.exists(os.path.join(outdir, "early.json")),
+          "nothing runs before a bad line is found")
+
+
+def case_bad_input(binary, outdir, assets):
+    rc, _, err = run(binary, outdir, None, "--headless", "--script", "missing.script")
+    check(rc == 2 and err.strip() == "missing.script: cannot read the script",
+          f"unreadable script: status {rc}, {err!r}")
+    for bad in (["--frobnicate"], ["--window", "big"], ["--seed", "-3"], ["--script"],
+                ["--headless", "--offscreen"]):
+        rc, _, err = run(binary, outdir, None, *bad)
+        check(rc == 2 and "usage: planecare" in err, f"{bad}: status {rc}, {err!r}")
+
+
+def case_play(binary, outdir, assets):
+    rc, _, err = run(binary, outdir, "play.script", "--headless")
+    expect_ok(rc, err)
+    dump = load_dump(outdir, "level_select.json")
+    if dump:
+        check(dump["scene"] == "LevelScreen", f"after play: scene {dump['scene']!r}")
+        check(dump["globals"]["whichLevel"] == 0, "level select opens on no level")
+        check(any(e["file"] == "sparkle.mp3" for e in dump["audio"]["effects"]),
+              "the play button sparkled")
+
+
+def case_shot_menu(binary, outdir, assets):
+    rc, _, err = run(binary, outdir, "shot_menu.script", "--offscreen")
+    expect_ok(rc, err)
+    check_shot(outdir, assets, "menu.png", "menu.json", "MainScreen",
+               ["background", "title", "playButton", "plane"])
+
+
+def case_shot_level_select(binary, outdir, assets):
+    rc, _, err = run(binary, outdir, "shot_level_select.script", "--offscreen")
+    expect_ok(rc, err)
+    dump, shot = check_shot(outdir, assets, "level_select.png", "level_select.json",
+                            "LevelScreen", ["background", "locks[1]", "pageNextButton", "homeButton"])
+    if dump:
+        thumbnail = find(dump["tree"], "thumbnails[1]")
+        check(thumbnail and thumbnail["scale"] == [1, 1], "level 2's picture is the one shown")
+        check(not dump["store"].get("VideoLock_1"), "level 2 is still locked")
+        cx, cy = view_centre(dump, shot, "locks[1]")
+        check(abs(cx - shot.width / 2) < shot.width * 0.05 and
+              abs(cy - shot.height / 2) < shot.height * 0.05,
+              f"the lock badge sits in the middle, not at ({cx:.0f}, {cy:.0f})")
+
+
+def case_shot_level_frame(binary, outdir, assets):
+    rc, _, err = run(binary, outdir, "shot_level_frame.script", "--offscreen")
+    expect_ok(rc, err)
+    dump, shot = check_shot(outdir, assets, "level_frame.png", "level_frame.json",
+                            "InteriorCleaning", ["background", "menuButton"])
+    if dump:
+        check(dump["globals"]["whichLevel"] == 1, "level 1 records its number")
+        cx, cy = view_centre(dump, shot, "menuButton")
+        check(cx < shot.width * 0.25 and cy < shot.height * 0.25,
+              f"the menu button sits top left, not at ({cx:.0f}, {cy:.0f})")
+
+
+CASES = {
+    "menu_dump": case_menu_dump,
+    "bad_line": case_bad_line,
+    "bad_input": case_bad_input,
+    "play": case_play,
+    "shot_menu": case_shot_menu,
+    "shot_level_select": case_shot_level_select,
+    "shot_level_frame": case_shot_level_frame,
+}
+
+
+def main():
+    if len(sys.argv) != 4 or sys.argv[2] not in CASES:
+        print(f"usage: e2e.py BINARY {'|'.join(CASES)} OUTDIR", file=sys.stderr)
+        return 2
+    binary, case, outdir = sys.argv[1], sys.argv[2], sys.argv[3]
+    assets = os.path.join(os.path.dirname(os.path.abspath(binary)), "assets")
+    CASES[case](os.path.abspath(binary), os.path.abspath(outdir), assets)
+    for failure in failures:
+        print(f"{case}: {failure}")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
