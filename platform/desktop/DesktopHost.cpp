@@ -24,9 +24,11 @@ bool isHostMethod(const char* method, const char* signature) {
 
 } // namespace
 
-DesktopHost::DesktopHost(Callback bannerLoaded, Callback videoClosed, bool simulateAds)
+DesktopHost::DesktopHost(Callback bannerLoaded, Callback videoClosed, bool simulateAds,
+                         std::chrono::milliseconds bannerDelay,
+                         std::chrono::milliseconds videoDelay)
     : bannerLoaded_(std::move(bannerLoaded)), videoClosed_(std::move(videoClosed)),
-      simulateAds_(simulateAds) {
+      simulateAds_(simulateAds), bannerDelay_(bannerDelay), videoDelay_(videoDelay) {
     if (simulateAds_) {
         thread_ = std::thread([this] { run(); });
     }
@@ -44,14 +46,14 @@ bool DesktopHost::callStaticVoidMethod(const char* classPath, const char* method
     }
     engine::log(engine::LogPriority::Debug, kTag, "%s", method);
     if (simulateAds_ && std::strcmp(method, "ShowRewardedVideo") == 0) {
-        schedule(&videoClosed_, kVideoDelay);
+        schedule(&videoClosed_, videoDelay_);
     }
     return true;
 }
 
 void DesktopHost::start() {
     if (simulateAds_) {
-        schedule(&bannerLoaded_, kBannerDelay);
+        schedule(&bannerLoaded_, bannerDelay_);
     }
 }
 

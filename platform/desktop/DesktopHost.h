@@ -24,7 +24,10 @@ public:
     static constexpr std::chrono::milliseconds kBannerDelay{3000};
     static constexpr std::chrono::milliseconds kVideoDelay{2000};
 
-    DesktopHost(Callback bannerLoaded, Callback videoClosed, bool simulateAds);
+    // The delays are a phone's; tests shorten them.
+    DesktopHost(Callback bannerLoaded, Callback videoClosed, bool simulateAds,
+                std::chrono::milliseconds bannerDelay = kBannerDelay,
+                std::chrono::milliseconds videoDelay = kVideoDelay);
     // Stops and joins the simulation thread.
     ~DesktopHost() override;
     DesktopHost(const DesktopHost&) = delete;
@@ -51,6 +54,8 @@ private:
     Callback bannerLoaded_;
     Callback videoClosed_;
     const bool simulateAds_;
+    const std::chrono::milliseconds bannerDelay_;
+    const std::chrono::milliseconds videoDelay_;
     std::mutex mutex_;
     std::condition_variable wake_;
     std::vector<Pending> pending_;
