@@ -221,6 +221,11 @@ ScriptRunner::End ScriptRunner::runStepped() {
             execute(op);
         }
     }
+    // Time passes only inside waits, so the game ended during the step last taken.
+    if (end_ == End::GameEnded && next_ > 0 && ops_[next_ - 1].line > 0) {
+        engine::log(engine::LogPriority::Info, kTag, "the game ended at line %d",
+                    ops_[next_ - 1].line);
+    }
     finish(End::ScriptDone);
     return end_;
 }

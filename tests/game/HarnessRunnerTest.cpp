@@ -207,6 +207,7 @@ TEST_F(RunnerTest, AGameThatEndsItselfEndsTheRun) {
     EXPECT_EQ(run("key 99\nwait 5\nkey 1\nwait 1"), harness::ScriptRunner::End::GameEnded);
     EXPECT_EQ(keyCodes, (std::vector<int>{99}));
     EXPECT_EQ(runner->framesRun(), 1);
+    EXPECT_TRUE(logged("I/harness: the game ended at line 2"));
 }
 
 TEST_F(RunnerTest, AShotWithoutAFrameLogsAndTheScriptGoesOn) {
