@@ -179,6 +179,10 @@ std::unique_ptr<engine::Platform> makePlatform(const Options& o) {
 
 int main(int argc, char** argv) {
     Options options;
+    if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
+        std::cout << kUsage;
+        return 0;
+    }
     if (const auto problem = parseOptions(argc, argv, options)) {
         std::cerr << "planecare: " << *problem << '\n' << kUsage;
         return kExitUsage;
