@@ -1,0 +1,241 @@
+// DesktopPlatform: window, renderer, audio and the paced real-time loop. It does not draw (the
+// director calls the SdlRenderer) nor translate events itself (SdlInput, SdlLifecycle do).
+// Needs SDL2, SDL2_image (saveFrame) and the director.
+#include "platform/desktop/DesktopPlatform.h"
+
+#include "engine/base/Log.h"
+#include "engine/director/Director.h"
+#include "platform/desktop/MixerAudio.h"
+#include "platform/desktop/SdlRenderer.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+namespace engine {
+namespace {
+
+constexpr const char* kTag = "desktop";
+
+Size sizeOf(SDL_Window* w) {
+    int width = 0, height = 0;
+    SDL_GetWindowSize(w, &width, &height);
+    return {static_cast<float>(width), static_cast<float>(height)};
+}
+
+} // namespace
+
+DesktopPlatform::DesktopPlatform() = default;
+
+DesktopPlatform::~DesktopPlatform() {
+    shutdown();
+}
+
+bool DesktopPlatform::init(Size windowSize) {
+    if (window_ != nullptr) {
+        return true;
+    }
+    if (!(windowSize.width >= 1) || !(windowSize.height >= 1)) {
+        windowSize = kDefaultWindow;
+    }
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        log(LogPriority::Error, kTag, "cannot start SDL video (%s)", SDL_GetError());
+        return false;
+    }
+    videoInit_ = true;
+    Uint32 flags = SDL_WINDOW_RESIZABLE;
+    if (fullscreen_) {
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    }
+    window_ = SDL_CreateWindow("planecare", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               static_cast<int>(windowSize.width),
+                               static_cast<int>(windowSize.height), flags);
+    if (window_ == nullptr) {
+        log(LogPriority::Error, kTag, "cannot open a %dx%d window (%s)",
+            static_cast<int>(windowSize.width), static_cast<int>(windowSize.height),
+            SDL_GetError());
+        shutdown();
+        return false;
+    }
+    // Accelerated with vsync where there is one; any renderer; the software one as a last resort.
+    for (Uint32 rf : {Uint32(SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC), Uint32(0),
+                      Uint32(SDL_RENDERER_SOFTWARE)}) {
+        sdl_ = SDL_CreateRenderer(window_, -1, rf);
+        if (sdl_ != nullptr) {
+            break;
+        }
+    }
+    if (sdl_ == nullptr) {
+        log(LogPriority::Error, kTag, "cannot create a renderer (%s)", SDL_GetError());
+        shutdown();
+        return false;
+    }
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(sdl_, &info);
+    vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    log(LogPriority::Info, kTag, "window %dx%d, renderer %s%s", static_cast<int>(windowSize.width),
+        static_cast<int>(windowSize.height), info.name != nullptr ? info.name : "?",
+        vsync_ ? " with vsync" : "");
+
+    renderer_ = std::make_unique<SdlRenderer>(sdl_);
+    audio_ = std::make_unique<MixerAudio>();
+    const Size actual = sizeOf(window_);
+    input_.setWindowSize(actual);
+    Director& d = Director::instance();
+    View::setDefaultFrameSize(actual);
+    d.setView(std::make_unique<View>("planecare", actual));
+    d.setDesignResolutionSize(Director::designSizeFor(actual));
+    d.setRenderer(renderer_.get());
+    d.setAudio(audio_.get());
+    return true;
+}
+
+void DesktopPlatform::shutdown() {
+    Director& d = Director::instance();
+    if (renderer_ != nullptr && d.renderer() == renderer_.get()) {
+        d.setRenderer(nullptr);
+    }
+    if (audio_ != nullptr && d.audio() == audio_.get()) {
+        d.setAudio(nullptr);
+    }
+    renderer_.reset();
+    audio_.reset();
+    if (sdl_ != nullptr) {
+        SDL_DestroyRenderer(sdl_);
+        sdl_ = nullptr;
+    }
+    if (window_ != nullptr) {
+        SDL_DestroyWindow(window_);
+        window_ = nullptr;
+    }
+    if (videoInit_) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        videoInit_ = false;
+    }
+}
+
+AudioEngine& DesktopPlatform::audio() {
+    if (audio_ != nullptr) {
+        return *audio_;
+    }
+    return silent_;
+}
+
+void DesktopPlatform::setFullscreen(bool on) {
+    fullscreen_ = on;
+    if (window_ == nullptr) {
+        return;
+    }
+    if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+        log(LogPriority::Warn, kTag, "cannot switch full screen %s (%s)", on ? "on" : "off",
+            SDL_GetError());
+    }
+    applyWindowSize(sizeOf(window_));
+}
+
+void DesktopPlatform::applyWindowSize(Size size) {
+    if (!(size.width >= 1) || !(size.height >= 1)) {
+        return;
+    }
+    input_.setWindowSize(size);
+    Director& d = Director::instance();
+    if (d.view() != nullptr && d.view()->frameSize() == size) {
+        return;
+    }
+    d.onFrameResized(size);
+}
+
+void DesktopPlatform::handleEvent(const SDL_Event& event) {
+    lifecycle_.handle(event);
+    const SdlInput::Outcome out = input_.handle(event);
+    switch (out.request) {
+    case SdlInput::Request::Quit:
+        quit_ = true;
+        break;
+    case SdlInput::Request::ToggleFullscreen:
+        setFullscreen(!fullscreen_);
+        break;
+    case SdlInput::Request::Resized:
+        applyWindowSize(out.size);
+        break;
+    case SdlInput::Request::None:
+        break;
+    }
+}
+
+void DesktopPlatform::pumpEvents() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e) != 0) {
+        handleEvent(e);
+    }
+}
+
+void DesktopPlatform::frame(float dt) {
+    pumpEvents();
+    Director::instance().mainLoopStep(dt, true);
+}
+
+bool DesktopPlatform::runLoop(const std::function<void(float dt)>& beforeFrame) {
+    if (window_ == nullptr) {
+        log(LogPriority::Error, kTag, "runLoop without a window");
+        return false;
+    }
+    Director& d = Director::instance();
+    const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+    Uint64 previous = SDL_GetPerformanceCounter();
+    double deadline = static_cast<double>(previous);
+    while (!quit_ && !d.hasEnded()) {
+        pumpEvents();
+        if (quit_) {
+            break;
+        }
+        const Uint64 now = SDL_GetPerformanceCounter();
+        const auto dt = static_cast<float>(static_cast<double>(now - previous) / freq);
+        previous = now;
+        if (beforeFrame) {
+            beforeFrame(dt);
+        }
+        if (quit_ || d.hasEnded()) {
+            break;
+        }
+        d.mainLoopStep(dt, true);
+
+        // Vsync paces at the display's rate; the delay keeps to the animation interval on faster
+        // displays, without vsync and while minimised. A late frame restarts the schedule.
+        const double interval = d.animationInterval() > 0 ? d.animationInterval() : 1.0 / 60.0;
+        deadline += interval * freq;
+        const auto after = static_cast<double>(SDL_GetPerformanceCounter());
+        if (after > deadline + interval * freq) {
+            deadline = after;
+        } else if (after < deadline) {
+            SDL_Delay(static_cast<Uint32>((deadline - after) * 1000.0 / freq));
+        }
+    }
+    if (quit_) {
+        d.end();
+    }
+    return true;
+}
+
+bool DesktopPlatform::saveFrame(const std::string& pngPath) {
+    if (renderer_ == nullptr || renderer_->framesDrawn() == 0) {
+        log(LogPriority::Warn, kTag, "no frame drawn yet; %s not written", pngPath.c_str());
+        return false;
+    }
+    // What a window showed after presenting is gone; the state is unchanged, so draw it again.
+    renderer_->draw(Director::instance());
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(sdl_, &w, &h);
+    SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    bool ok = shot != nullptr &&
+              SDL_RenderReadPixels(sdl_, nullptr, SDL_PIXELFORMAT_ARGB8888, shot->pixels,
+                                   shot->pitch) == 0 &&
+              IMG_SavePNG(shot, pngPath.c_str()) == 0;
+    if (!ok) {
+        log(LogPriority::Warn, kTag, "cannot save %s (%s)", pngPath.c_str(), SDL_GetError());
+    }
+    SDL_FreeSurface(shot);
+    SDL_RenderPresent(sdl_);
+    return ok;
+}
+
+} // namespace engine

@@ -1,0 +1,75 @@
+// DesktopPlatform: the game in a real SDL2 window. init() opens a resizable window of the given
+// size (1280 x 720 when none), an accelerated renderer with vsync where the machine has one (a
+// software one otherwise), the SdlRenderer and the SDL2_mixer audio, and hands the view, design
+// size, renderer and audio to the director. runLoop() paces frames at the director's animation
+// interval, feeds events to SdlInput (touches, keys) and SdlLifecycle (background and
+// foreground), follows resizes and F11 (fullscreen), and ends when the director ends or the
+// window is closed.
+// It does not parse options or flush the store (the program does, after runLoop returns).
+// Needs SDL2, SDL2_image and SDL2_mixer; a display (any SDL video driver with windows).
+#pragma once
+
+#include "engine/audio/AudioEngine.h"
+#include "engine/platform/Platform.h"
+#include "platform/desktop/SdlInput.h"
+#include "platform/desktop/SdlLifecycle.h"
+
+#include <memory>
+
+struct SDL_Window;
+struct SDL_Renderer;
+
+namespace engine {
+
+class MixerAudio;
+class SdlRenderer;
+
+class DesktopPlatform : public Platform {
+public:
+    static constexpr Size kDefaultWindow{1280, 720};
+
+    DesktopPlatform();
+    ~DesktopPlatform() override;
+    DesktopPlatform(const DesktopPlatform&) = delete;
+    DesktopPlatform& operator=(const DesktopPlatform&) = delete;
+
+    bool init(Size windowSize) override;
+    // One frame of dt after the pending events (not paced).
+    void frame(float dt) override;
+    bool runLoop(const std::function<void(float dt)>& beforeFrame) override;
+    bool isStepped() const override { return false; }
+    // Draws the current state again and saves it (what the window shows now).
+    bool saveFrame(const std::string& pngPath) override;
+    AudioEngine& audio() override;
+    void shutdown() override;
+
+    // Before init: the window opens full-screen; after: switches at once. F11 toggles.
+    void setFullscreen(bool on);
+    bool isFullscreen() const { return fullscreen_; }
+    Size windowSize() const { return input_.windowSize(); }
+    SdlRenderer* renderer() const { return renderer_.get(); }
+    bool hasVsync() const { return vsync_; }
+
+    // Handles one SDL event as the loop would (tests push synthetic ones).
+    void handleEvent(const SDL_Event& event);
+    // Events waiting in SDL's queue, handled in order.
+    void pumpEvents();
+    bool quitRequested() const { return quit_; }
+
+private:
+    void applyWindowSize(Size size);
+
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* sdl_ = nullptr;
+    std::unique_ptr<SdlRenderer> renderer_;
+    std::unique_ptr<MixerAudio> audio_;
+    RecordingAudio silent_; // audio() before init or after shutdown
+    SdlInput input_;
+    SdlLifecycle lifecycle_;
+    bool videoInit_ = false;
+    bool fullscreen_ = false;
+    bool vsync_ = false;
+    bool quit_ = false;
+};
+
+} // namespace engine

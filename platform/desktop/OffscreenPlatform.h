@@ -1,0 +1,52 @@
+// OffscreenPlatform: the desktop renderer drawing into an image of the window size in memory,
+// with time stepped by the caller (isStepped). Every frame is drawn by SDL's software renderer,
+// so saveFrame() can write it as PNG and tests can read its pixels. Audio is the silent
+// recorder. No display or SDL video driver is needed.
+// It does not open windows, read input or pace frames. Needs SDL2 and SDL2_image.
+#pragma once
+
+#include "engine/audio/AudioEngine.h"
+#include "engine/base/Color.h"
+#include "engine/platform/Platform.h"
+
+#include <memory>
+
+struct SDL_Renderer;
+struct SDL_Surface;
+
+namespace engine {
+
+class SdlRenderer;
+
+class OffscreenPlatform : public Platform {
+public:
+    OffscreenPlatform();
+    ~OffscreenPlatform() override;
+    OffscreenPlatform(const OffscreenPlatform&) = delete;
+    OffscreenPlatform& operator=(const OffscreenPlatform&) = delete;
+
+    // The image is windowSize (1280 x 720 when none); view and design size follow it.
+    bool init(Size windowSize) override;
+    // Director::mainLoopStep(dt, true): one frame of exactly dt, drawn.
+    void frame(float dt) override;
+    bool runLoop(const std::function<void(float dt)>& beforeFrame) override;
+    bool isStepped() const override { return true; }
+    bool saveFrame(const std::string& pngPath) override;
+    AudioEngine& audio() override { return audio_; }
+    RecordingAudio& recorder() { return audio_; }
+    void shutdown() override;
+
+    Size size() const { return size_; }
+    // The pixel at (x, y) of the last frame, origin top-left; black outside the image.
+    Color4B pixel(int x, int y) const;
+    SdlRenderer* renderer() const { return renderer_.get(); }
+
+private:
+    Size size_;
+    SDL_Surface* surface_ = nullptr;
+    SDL_Renderer* sdl_ = nullptr;
+    std::unique_ptr<SdlRenderer> renderer_;
+    RecordingAudio audio_;
+};
+
+} // namespace engine
