@@ -1,0 +1,211 @@
+// DesktopPlatform in a real SDL window: on SDL's offscreen video driver (no display needed) the
+// loop runs until the director ends or the window closes, and resizes, F11 and focus changes
+// reach the director and the application; on X11 (only when a display is there, e.g. under
+// xvfb-run) the scene shows in the window's pixels.
+#include "DesktopTestSupport.h"
+
+#include "engine/base/Assets.h"
+#include "engine/director/Application.h"
+#include "engine/director/Director.h"
+#include "engine/nodes/LayerColor.h"
+#include "engine/nodes/Scene.h"
+#include "engine/nodes/Sprite.h"
+#include "engine/particles/ParticleSystem.h"
+#include "platform/desktop/DesktopPlatform.h"
+
+#include <chrono>
+
+using namespace engine;
+
+namespace {
+
+SDL_Event windowEvent(Uint8 what, int data1 = 0, int data2 = 0) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = what;
+    e.window.data1 = data1;
+    e.window.data2 = data2;
+    return e;
+}
+
+class TestApp : public Application {
+public:
+    bool applicationDidFinishLaunching() override { return true; }
+    void applicationDidEnterBackground() override { calls += 'B'; }
+    void applicationWillEnterForeground() override { calls += 'F'; }
+    std::string calls;
+};
+
+// Reads the pixel at (x, y) of a saved PNG as a colour letter's ingredients.
+SDL_Color pngPixel(const std::string& path, int x, int y) {
+    SDL_Color c{0, 0, 0, 0};
+    SDL_Surface* png = IMG_Load(path.c_str());
+    if (png == nullptr) {
+        return c;
+    }
+    SDL_Surface* argb = SDL_ConvertSurfaceFormat(png, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(png);
+    if (argb == nullptr) {
+        return c;
+    }
+    const Uint32 p = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(argb->pixels) +
+                                                     y * argb->pitch)[x];
+    SDL_FreeSurface(argb);
+    return {static_cast<Uint8>(p >> 16), static_cast<Uint8>(p >> 8), static_cast<Uint8>(p), 255};
+}
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        desktoptest::useHeadlessDrivers();
+        Director::instance().reset();
+        auto scene = Scene::create();
+        scene->addChild(LayerColor::create({255, 255, 255, 255}, {1024, 768}));
+        Director::instance().runWithScene(std::move(scene));
+    }
+    void TearDown() override {
+        platform_.shutdown();
+        Director::instance().reset();
+    }
+    DesktopPlatform platform_;
+};
+
+TEST_F(WindowTest, RunsUntilTheDirectorEnds) {
+    ASSERT_TRUE(platform_.init({640, 480}));
+    Director& d = Director::instance();
+    ASSERT_NE(d.view(), nullptr);
+    EXPECT_EQ(d.view()->frameSize(), Size(640, 480));
+    EXPECT_EQ(d.designSize(), Size(1024, 768));
+    EXPECT_NE(d.renderer(), nullptr);
+    EXPECT_EQ(d.audio(), &platform_.audio());
+
+    int frames = 0;
+    float smallest = 1.0f;
+    EXPECT_TRUE(platform_.runLoop([&](float dt) {
+        smallest = std::min(smallest, dt);
+        if (++frames == 5) {
+            d.end();
+        }
+    }));
+    EXPECT_EQ(frames, 5);
+    EXPECT_GE(smallest, 0.0f);
+
+    const std::string shot = desktoptest::makeTempDir("window") + "/shot.png";
+    ASSERT_TRUE(platform_.saveFrame(shot));
+    const SDL_Color c = pngPixel(shot, 320, 240);
+    EXPECT_GT(c.r + c.g + c.b, 3 * 220);
+}
+
+TEST_F(WindowTest, ClosingTheWindowEndsTheGame) {
+    struct Case {
+        const char* name;
+        SDL_Event event;
+    };
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    for (const Case& c :
+         {Case{"close button", windowEvent(SDL_WINDOWEVENT_CLOSE)}, Case{"quit", quit}}) {
+        SCOPED_TRACE(c.name);
+        Director::instance().reset();
+        DesktopPlatform platform;
+        ASSERT_TRUE(platform.init({320, 240}));
+        int frames = 0;
+        EXPECT_TRUE(platform.runLoop([&](float) {
+            if (++frames == 3) {
+                SDL_Event e = c.event;
+                SDL_PushEvent(&e);
+            }
+        }));
+        EXPECT_EQ(frames, 3);
+        EXPECT_TRUE(Director::instance().hasEnded());
+    }
+}
+
+TEST_F(WindowTest, ResizeFullscreenAndFocusReachTheGame) {
+    ASSERT_TRUE(platform_.init({1280, 720}));
+    Director& d = Director::instance();
+    platform_.handleEvent(windowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, 600, 800));
+    EXPECT_EQ(d.view()->frameSize(), Size(600, 800));
+    EXPECT_EQ(d.designSize(), Size(768, 1024));
+    EXPECT_EQ(platform_.windowSize(), Size(600, 800));
+
+    SDL_Event f11{};
+    f11.type = SDL_KEYDOWN;
+    f11.key.keysym.sym = SDLK_F11;
+    platform_.handleEvent(f11);
+    EXPECT_TRUE(platform_.isFullscreen());
+    platform_.handleEvent(f11);
+    EXPECT_FALSE(platform_.isFullscreen());
+    platform_.pumpEvents();
+    EXPECT_EQ(d.view()->frameSize(), platform_.windowSize());
+
+    TestApp app;
+    platform_.handleEvent(windowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
+    platform_.handleEvent(windowEvent(SDL_WINDOWEVENT_MINIMIZED));
+    platform_.handleEvent(windowEvent(SDL_WINDOWEVENT_RESTORED));
+    EXPECT_EQ(app.calls, "BF");
+}
+
+// A real window on an X server. PLANECARE_WINDOW_SECONDS keeps it on screen longer (to take a
+// screenshot of it from outside).
+TEST(X11WindowTest, ShowsTheSceneInTheWindow) {
+    if (getenv("DISPLAY") == nullptr) {
+        GTEST_SKIP() << "no X display";
+    }
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    Director::instance().reset();
+    const std::string dir = desktoptest::makeTempDir("x11");
+    Assets::setRoot(dir);
+    desktoptest::writePng(dir + "/plane.png", 120, 60, [](int x, int y) {
+        const int dx = x - 60, dy = y - 30;
+        return dx * dx / 36 + dy * dy / 9 < 100 ? 0xff2060e0u : 0x00000000u;
+    });
+    desktoptest::writePlist(
+        dir + "/sparks.plist",
+        "<key>maxParticles</key><integer>80</integer>"
+        "<key>particleLifespan</key><real>1</real>"
+        "<key>speed</key><real>120</real><key>angleVariance</key><real>180</real>"
+        "<key>startColorRed</key><real>1</real><key>startColorGreen</key><real>0.8</real>"
+        "<key>startColorBlue</key><real>0.2</real><key>blendFuncDestination</key>"
+        "<integer>1</integer>");
+    DesktopPlatform platform;
+    ASSERT_TRUE(platform.init({1280, 720}));
+    auto scene = Scene::create();
+    scene->addChild(LayerColor::create({120, 190, 240, 255}, {1024, 768}));
+    for (int i = 0; i < 5; ++i) {
+        auto s = Sprite::create("plane.png");
+        s->setPosition(150.0f + i * 180.0f, 500.0f - i * 40.0f);
+        s->setRotation(i * 20.0f);
+        s->setScale(1.0f + i * 0.3f);
+        scene->addChild(std::move(s));
+    }
+    auto sparks = ParticleSystem::create("sparks.plist");
+    sparks->setPosition(512, 200);
+    scene->addChild(std::move(sparks));
+    Director::instance().runWithScene(std::move(scene));
+
+    const char* hold = getenv("PLANECARE_WINDOW_SECONDS");
+    const double seconds = hold != nullptr ? atof(hold) : 0.5;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(platform.runLoop([&](float) {
+        if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() >
+            seconds) {
+            Director::instance().end();
+        }
+    }));
+    const std::string shot = dir + "/x11.png";
+    ASSERT_TRUE(platform.saveFrame(shot));
+    // The sky at the top-left corner, a plane's blue body at the first plane's centre.
+    const SDL_Color sky = pngPixel(shot, 20, 20);
+    EXPECT_NEAR(sky.r, 120, 4);
+    EXPECT_NEAR(sky.b, 240, 4);
+    const SDL_Color body =
+        pngPixel(shot, static_cast<int>(150 * 1.25), static_cast<int>(720 - 500 * 0.9375));
+    EXPECT_NEAR(body.b, 0xe0, 8);
+    EXPECT_NEAR(body.r, 0x20, 8);
+    platform.shutdown();
+    Director::instance().reset();
+}
+
+} // namespace
