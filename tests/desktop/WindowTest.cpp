@@ -58,6 +58,10 @@ class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         desktoptest::useHeadlessDrivers();
+        // SDL's software window renderer: the offscreen driver's GL one loads Mesa's EGL, whose
+        // globals LeakSanitizer cannot see once SDL has unloaded it again.
+        setenv("SDL_RENDER_DRIVER", "software", 0);
+        setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 0);
         Director::instance().reset();
         auto scene = Scene::create();
         scene->addChild(LayerColor::create({255, 255, 255, 255}, {1024, 768}));
@@ -154,6 +158,11 @@ TEST(X11WindowTest, ShowsTheSceneInTheWindow) {
     }
     setenv("SDL_VIDEODRIVER", "x11", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
+#if defined(__SANITIZE_ADDRESS__)
+    // SDL unloads Mesa's GL driver at shutdown and LeakSanitizer then reports the driver's
+    // globals as leaks it cannot even name; the software renderer keeps the run readable.
+    setenv("SDL_RENDER_DRIVER", "software", 0);
+#endif
     Director::instance().reset();
     const std::string dir = desktoptest::makeTempDir("x11");
     Assets::setRoot(dir);
