@@ -232,8 +232,14 @@ struct SdlRenderer::Impl {
         return {m.a * x + m.c * y + m.tx, m.b * x + m.d * y + m.ty};
     }
 
-    // Plain colour: the white patch of the page being batched when it has one (no flush).
+    // Plain colour: the white patch of the page being batched when it has one (no flush). On a
+    // software renderer an upright rectangle is filled directly, some fifty times faster than
+    // blitting the patch over it (the fade's black covers the whole window every frame).
     void pushSolid(const AffineTransform& m, float w, float h, SDL_Color c) {
+        if (software && m.b == 0 && m.c == 0) {
+            fillRect(m, w, h, c);
+            return;
+        }
         int page = batchPage;
         const SDL_Rect* white = atlas.whitePatch(page);
         if (white == nullptr) {
@@ -244,6 +250,20 @@ struct SdlRenderer::Impl {
             }
         }
         pushRect(m, w, h, page, uvOf(page, *white), c, Blend::Normal);
+    }
+
+    void fillRect(const AffineTransform& m, float w, float h, SDL_Color c) {
+        const float x0 = std::min(m.tx, m.a * w + m.tx), x1 = std::max(m.tx, m.a * w + m.tx);
+        const float y0 = std::min(m.ty, m.d * h + m.ty), y1 = std::max(m.ty, m.d * h + m.ty);
+        if (x1 <= 0 || y1 <= 0 || x0 >= outW || y0 >= outH) {
+            return;
+        }
+        flush(); // what came before stays below
+        const SDL_FRect r{x0, y0, x1 - x0, y1 - y0};
+        SDL_SetRenderDrawBlendMode(sdl, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(sdl, c.r, c.g, c.b, c.a);
+        SDL_RenderFillRectF(sdl, &r);
+        ++quadCount;
     }
 
     void refreshNames() {
