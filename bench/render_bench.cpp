@@ -25,6 +25,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <new>
 #include <random>
 #include <string>
@@ -158,6 +159,14 @@ const Fixture& fixture() {
         }
         return fx;
     }();
+    // The directory goes when the program ends.
+    static const struct Cleanup {
+        std::string dir;
+        ~Cleanup() {
+            std::error_code ignored;
+            std::filesystem::remove_all(dir, ignored);
+        }
+    } cleanup{f.dir};
     return f;
 }
 

@@ -10,6 +10,8 @@
 
 #include <SDL_mixer.h>
 
+#include <filesystem>
+
 using namespace engine;
 
 namespace {
@@ -24,6 +26,10 @@ protected:
         desktoptest::writeWav(gDir + "/long.wav", 2.0);
         desktoptest::writeWav(gDir + "/short.wav", 0.05);
         desktoptest::writeText(gDir + "/bad.wav", "RIFF but not a sound");
+    }
+    static void TearDownTestSuite() {
+        std::error_code ignored;
+        std::filesystem::remove_all(gDir, ignored);
     }
     void SetUp() override {
         Director::instance().reset();

@@ -13,6 +13,7 @@
 #include "platform/desktop/OffscreenPlatform.h"
 #include "platform/desktop/SdlRenderer.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -96,6 +97,11 @@ protected:
         writePlist(gDir + "/red_add.plist", particleEntries("100", 1));
         writePlist(gDir + "/blue_normal.plist", particleEntries("001", 771));
         writePlist(gDir + "/green_textured.plist", particleEntries("111", 771, "green.png"));
+    }
+
+    static void TearDownTestSuite() {
+        std::error_code ignored;
+        std::filesystem::remove_all(gDir, ignored);
     }
 
     void SetUp() override {

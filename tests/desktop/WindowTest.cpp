@@ -14,6 +14,7 @@
 #include "platform/desktop/DesktopPlatform.h"
 
 #include <chrono>
+#include <filesystem>
 
 using namespace engine;
 
@@ -94,10 +95,12 @@ TEST_F(WindowTest, RunsUntilTheDirectorEnds) {
     EXPECT_EQ(frames, 5);
     EXPECT_GE(smallest, 0.0f);
 
-    const std::string shot = desktoptest::makeTempDir("window") + "/shot.png";
-    ASSERT_TRUE(platform_.saveFrame(shot));
-    const SDL_Color c = pngPixel(shot, 320, 240);
+    const std::string dir = desktoptest::makeTempDir("window");
+    ASSERT_TRUE(platform_.saveFrame(dir + "/shot.png"));
+    const SDL_Color c = pngPixel(dir + "/shot.png", 320, 240);
     EXPECT_GT(c.r + c.g + c.b, 3 * 220);
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
 }
 
 TEST_F(WindowTest, ClosingTheWindowEndsTheGame) {
@@ -215,6 +218,8 @@ TEST(X11WindowTest, ShowsTheSceneInTheWindow) {
     EXPECT_NEAR(body.r, 0x20, 8);
     platform.shutdown();
     Director::instance().reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
 }
 
 } // namespace
