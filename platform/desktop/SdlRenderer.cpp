@@ -90,6 +90,9 @@ struct SdlRenderer::Impl {
                     surface->h, SDL_GetError());
                 return nullptr;
             }
+            // Linear on the GPU. SDL's software triangles sample the nearest texel whatever the
+            // mode, and its linear stretch of upright quads makes whole offscreen runs twice as
+            // slow, for pictures that would then differ from the turned ones.
             SDL_SetTextureScaleMode(textures[p],
                                     software ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
             uploaded[p] = 0;

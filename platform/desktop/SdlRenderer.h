@@ -3,7 +3,9 @@
 // full node transforms, turns sprites, colour layers and particles into textured quads on the
 // shared atlas pages, and hands consecutive quads of one page and one blend mode to a single
 // SDL_RenderGeometry call; the fade's black goes on top. Design units map to the output pixels by
-// exact fit. A picture that cannot be drawn shows as a magenta box.
+// exact fit. A picture that cannot be drawn shows as a magenta box. Textures filter linearly on
+// GPU renderers and take the nearest texel on SDL's software renderer (see texture()), which also
+// needs a few workarounds for SDL 2.26's triangle filler (see pushQuad and softwareSplits).
 // It does not own the SDL_Renderer, open windows or read input. Needs SDL2, SDL2_image (through
 // PictureAtlas) and the engine's scene graph; main thread only. No SDL type leaks out of here.
 #pragma once
