@@ -42,7 +42,8 @@ test)
     build dev
     ctest --preset dev
     build asan
-    ASAN_OPTIONS=detect_leaks=1 ctest --preset asan
+    ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$PWD/tests/desktop/lsan.supp" \
+        ctest --preset asan
     ;;
 bench)
     install_missing
