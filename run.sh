@@ -9,7 +9,7 @@ cd "$(dirname "$0")"
 
 PKGS="cmake ninja-build g++ pkg-config git googletest libgtest-dev libgmock-dev libbenchmark-dev
 libsdl2-dev libsdl2-mixer-dev libsdl2-image-dev libpugixml-dev zlib1g-dev librsvg2-bin sox
-libsox-fmt-mp3 imagemagick openjdk-17-jdk-headless clang-format xvfb xauth"
+libsox-fmt-mp3 imagemagick openjdk-17-jdk-headless python3 clang-format xvfb xauth"
 
 install_missing() {
     local missing=()
