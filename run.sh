@@ -39,6 +39,7 @@ play)
     ;;
 test)
     install_missing
+    git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
     build dev
     ctest --preset dev
     build asan
