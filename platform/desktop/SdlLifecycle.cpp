@@ -2,6 +2,7 @@
 // applicationWillEnterForeground, edge-triggered. Needs SDL2 and the application object.
 #include "platform/desktop/SdlLifecycle.h"
 
+#include "engine/base/Log.h"
 #include "engine/director/Application.h"
 
 #include <SDL.h>
@@ -20,13 +21,13 @@ void SdlLifecycle::handle(const SDL_Event& e) {
         break;
     case SDL_WINDOWEVENT:
         switch (e.window.event) {
+        // Not HIDDEN / SHOWN: X11 sends shown, hidden, shown while the window is being made,
+        // which would silence and restore the game at launch.
         case SDL_WINDOWEVENT_MINIMIZED:
-        case SDL_WINDOWEVENT_HIDDEN:
         case SDL_WINDOWEVENT_FOCUS_LOST:
             setBackground(true);
             break;
         case SDL_WINDOWEVENT_RESTORED:
-        case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_FOCUS_GAINED:
             setBackground(false);
             break;
@@ -44,6 +45,8 @@ void SdlLifecycle::setBackground(bool background) {
         return;
     }
     background_ = background;
+    log(LogPriority::Info, "desktop", "%s",
+        background ? "entering the background" : "back in the foreground");
     Application* app = Application::instance();
     if (app == nullptr) {
         return;

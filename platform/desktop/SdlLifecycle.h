@@ -1,5 +1,5 @@
-// SdlLifecycle: tells the application when the game goes to the background (window minimised or
-// hidden, focus lost, or the OS says so) and when it comes back (restored, shown, focus gained),
+// SdlLifecycle: tells the application when the game goes to the background (window minimised,
+// focus lost, or the OS says so) and when it comes back (restored, focus gained),
 // each transition exactly once however many SDL events announce it.
 // It does not pause anything itself: the application's handlers decide. Needs
 // engine::Application::instance() (nothing happens while there is none).
