@@ -137,9 +137,11 @@ void ScriptRunner::execute(const Op& op) {
     switch (op.kind) {
     case Op::Kind::Touch:
         director.eventDispatcher().queueTouch(op.phase, kTouchId, layerToView(op.point));
+        undelivered_ = true;
         break;
     case Op::Kind::Key:
         director.eventDispatcher().queueKeyReleased(op.key);
+        undelivered_ = true;
         break;
     case Op::Kind::Background:
         app_.applicationDidEnterBackground();
@@ -154,6 +156,7 @@ void ScriptRunner::execute(const Op& op) {
         if (callback) {
             std::thread hostThread([&callback, flag = op.flag] { callback(flag); });
             hostThread.join();
+            undelivered_ = true;
         }
         break;
     }
@@ -195,13 +198,17 @@ void ScriptRunner::finish(End how) {
 
 void ScriptRunner::stepTo(double frames) {
     const long target = std::lround(frames);
-    engine::Director& director = engine::Director::instance();
     while (framesRun_ < target && end_ == End::Running) {
-        platform_.frame(kFrameSeconds);
-        ++framesRun_;
-        if (director.hasEnded()) {
-            finish(End::GameEnded);
-        }
+        stepFrame();
+    }
+}
+
+void ScriptRunner::stepFrame() {
+    platform_.frame(kFrameSeconds);
+    ++framesRun_;
+    undelivered_ = false;
+    if (engine::Director::instance().hasEnded()) {
+        finish(End::GameEnded);
     }
 }
 
@@ -221,7 +228,18 @@ ScriptRunner::End ScriptRunner::runStepped() {
             execute(op);
         }
     }
-    // Time passes only inside waits, so the game ended during the step last taken.
+    // Events of the last lines would otherwise never arrive: deliver them in one last frame, as
+    // the window's loop does with the frame in which its script ends.
+    if (undelivered_ && end_ != End::GameEnded) {
+        const End how = end_;
+        end_ = End::Running;
+        stepFrame();
+        if (end_ == End::Running) {
+            end_ = how;
+        }
+    }
+    // Time passes only inside waits and that last frame, so the game ended during the step last
+    // taken.
     if (end_ == End::GameEnded && next_ > 0 && ops_[next_ - 1].line > 0) {
         engine::log(engine::LogPriority::Info, kTag, "the game ended at line %d",
                     ops_[next_ - 1].line);

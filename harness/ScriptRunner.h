@@ -2,8 +2,9 @@
 // offscreen) it advances game time itself in frames of 1/60 s, as fast as the machine allows; on
 // the window it advances alongside the platform's real-time loop, one call per frame. Touches are
 // given in the running screen's layer units and queued as real touch events in view coordinates;
-// every event queued is delivered with the next frame. Needs the director set up (view, store,
-// audio) and the application launched.
+// every event queued is delivered with the next frame (a stepped run that ends with events still
+// queued steps one last frame for them). Needs the director set up (view, store, audio) and the
+// application launched.
 #pragma once
 
 #include "harness/HostCallbacks.h"
@@ -81,6 +82,8 @@ private:
     // Runs an op that takes no time.
     void execute(const Op& op);
     void stepTo(double frames);
+    // One stepped frame of 1/60 s.
+    void stepFrame();
     void finish(End how);
 
     engine::Platform& platform_;
@@ -93,6 +96,8 @@ private:
     // Stepped: where the script says time should be, in frames, and how many frames ran.
     double targetFrames_ = 0;
     long framesRun_ = 0;
+    // Input queued or host work posted since the last stepped frame.
+    bool undelivered_ = false;
 
     // Real time: the clock, the script's cursor on it, and whether a wait is under way.
     double clock_ = 0;

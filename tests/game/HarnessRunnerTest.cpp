@@ -192,11 +192,52 @@ TEST_F(RunnerTest, HostLinesCallBackFromAnotherThread) {
 
 TEST_F(RunnerTest, PostingCallbacksRunTheBridgeWorkOnTheNextFrame) {
     host = harness::postingHostCallbacks();
-    run("host video-closed 1");
-    EXPECT_FALSE(logged("D/BridgeClass: RESULT == 1")) << "not before a frame";
-    run("wait 0.02");
+    const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                       ("planecare-host-" + std::to_string(::getpid()) + ".json");
+    run("host video-closed 1\ndump " + file.string() + "\nwait 0.02");
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str().find("RESULT == 1"), std::string::npos) << "not before a frame";
     EXPECT_TRUE(logged("D/BridgeClass: RESULT == 1"));
+    std::filesystem::remove(file);
 }
+
+struct TrailingCase {
+    const char* script;
+    const char* seen;   // touch phases the screen got
+    int keys;           // key releases the screen got
+    const char* logged; // a line the bridge logs ("" for none)
+    long frames;
+};
+
+class TrailingLineTest : public RunnerTest, public ::testing::WithParamInterface<TrailingCase> {};
+
+TEST_P(TrailingLineTest, EventsOfTheLastLinesStillArrive) {
+    host = harness::postingHostCallbacks();
+    const TrailingCase& c = GetParam();
+    SCOPED_TRACE(c.script);
+    run(c.script);
+    std::string phases;
+    for (const Seen& s : seen) {
+        phases += s.phase;
+    }
+    EXPECT_EQ(phases, c.seen);
+    EXPECT_EQ(static_cast<int>(keyCodes.size()), c.keys);
+    if (*c.logged != '\0') {
+        EXPECT_TRUE(logged(c.logged));
+    }
+    EXPECT_EQ(runner->framesRun(), c.frames);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, TrailingLineTest,
+    ::testing::Values(TrailingCase{"wait 0.5\ntap 1 2", "be", 0, "", 32},
+                      TrailingCase{"key back", "", 1, "", 1},
+                      TrailingCase{"down 1 2\nmove 3 4\nquit", "bm", 0, "", 1},
+                      TrailingCase{"host video-closed 1", "", 0, "D/BridgeClass: RESULT == 1", 1},
+                      TrailingCase{"tap 1 2\nwait 0.5", "be", 0, "", 31},
+                      TrailingCase{"wait 0.5\ndump /dev/null", "", 0, "", 30}));
 
 TEST_F(RunnerTest, QuitEndsTheRunAtOnce) {
     EXPECT_EQ(run("wait 0.5\nquit\nwait 5"), harness::ScriptRunner::End::Quit);
