@@ -169,5 +169,26 @@ INSTANTIATE_TEST_SUITE_P(
                                    {"Sparkle93.mp3", "Sparkle73.mp3", "Sparkle95.mp3"}}),
     [](const ::testing::TestParamInfo<ParticleCase>& info) { return info.param.name; });
 
+// The sparkle each low-bit pair of the random value selects, per phase flag.
+TEST_F(HelpersTest, SetParticleSoundFollowsTheLowTwoBitsOfOneRandomValue) {
+    const char* const kSounds[2][4] = {
+        {"sparkle.mp3", "Sparkle68.mp3", "Sparkle72.mp3", "Sparkle77.mp3"},
+        {"Sparkle93.mp3", "Sparkle73.mp3", "Sparkle95.mp3", "Sparkle73.mp3"},
+    };
+    for (const bool phase : {false, true}) {
+        std::set<unsigned> rows;
+        for (std::uint64_t seed = 1; rows.size() < 4 && seed < 200; ++seed) {
+            engine::seedRandom(seed);
+            const unsigned r = engine::random32() & 3u;
+            engine::seedRandom(seed);
+            setParticle(screen(), {0, 0}, phase);
+            EXPECT_EQ(lastEffect(audio()).file, kSounds[phase ? 1 : 0][r])
+                << "phase " << phase << ", r " << r;
+            rows.insert(r);
+        }
+        EXPECT_EQ(rows.size(), 4u);
+    }
+}
+
 } // namespace
 } // namespace gametest
