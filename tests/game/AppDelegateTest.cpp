@@ -60,6 +60,19 @@ TEST_P(DesignSizeTest, FollowsTheWindowsLongSide) {
     EXPECT_EQ(director().designSize(), GetParam().design);
 }
 
+// The tall-screen squeeze is about the screen centre, so layer units -128 .. 1152 along the long
+// design axis reach from one window edge to the other.
+TEST_P(DesignSizeTest, TheSqueezedLayerSpansTheWiderRangeAcrossTheWindow) {
+    const engine::Size design = GetParam().design;
+    const bool landscape = design.width > design.height;
+    const engine::Vec2 low =
+        screen()->convertToWorldSpace(landscape ? engine::Vec2(-128, 0) : engine::Vec2(0, -128));
+    const engine::Vec2 high =
+        screen()->convertToWorldSpace(landscape ? engine::Vec2(1152, 0) : engine::Vec2(0, 1152));
+    EXPECT_NEAR(landscape ? low.x : low.y, 0.0f, 1e-3f);
+    EXPECT_NEAR(landscape ? high.x : high.y, landscape ? design.width : design.height, 1e-3f);
+}
+
 INSTANTIATE_TEST_SUITE_P(Windows, DesignSizeTest,
                          ::testing::Values(WindowCase{{1280, 720}, {1024, 768}},
                                            WindowCase{{800, 800}, {768, 1024}},
