@@ -118,6 +118,8 @@ TEST_P(RoutingTest, AThumbnailTapStartsItsLevelHalfASecondLater) {
     audio().clearCalls();
     wait(0.5f);
     ASSERT_TRUE(director().isInTransition());
+    EXPECT_FALSE(director().eventDispatcher().isEnabled())
+        << "the hold ends as the fade starts; the fade keeps input off";
     EXPECT_EQ(audio().calls().front().name, "stopAllEffects");
     EXPECT_EQ(host->count("ShowRewardedVideo"), locked ? 1 : 0);
     if (locked) {
