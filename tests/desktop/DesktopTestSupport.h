@@ -20,6 +20,16 @@
 namespace desktoptest {
 
 // The drivers CTest sets, for runs of the test program by hand.
+// A window event as SDL would deliver it.
+inline SDL_Event windowEvent(Uint8 what, int data1 = 0, int data2 = 0) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = what;
+    e.window.data1 = data1;
+    e.window.data2 = data2;
+    return e;
+}
+
 inline void useHeadlessDrivers() {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);

@@ -16,6 +16,8 @@ using namespace engine;
 
 namespace {
 
+using desktoptest::windowEvent;
+
 struct Seen {
     char phase; // b(egan) m(oved) e(nded) c(ancelled)
     int id;
@@ -49,15 +51,6 @@ SDL_Event finger(Uint32 type, SDL_FingerID id, float x, float y, SDL_TouchID tou
     e.tfinger.fingerId = id;
     e.tfinger.x = x;
     e.tfinger.y = y;
-    return e;
-}
-
-SDL_Event windowEvent(Uint8 what, int data1 = 0, int data2 = 0) {
-    SDL_Event e{};
-    e.type = SDL_WINDOWEVENT;
-    e.window.event = what;
-    e.window.data1 = data1;
-    e.window.data2 = data2;
     return e;
 }
 

@@ -20,14 +20,7 @@ using namespace engine;
 
 namespace {
 
-SDL_Event windowEvent(Uint8 what, int data1 = 0, int data2 = 0) {
-    SDL_Event e{};
-    e.type = SDL_WINDOWEVENT;
-    e.window.event = what;
-    e.window.data1 = data1;
-    e.window.data2 = data2;
-    return e;
-}
+using desktoptest::windowEvent;
 
 class TestApp : public Application {
 public:
