@@ -6,6 +6,7 @@
 #include "app/Helpers.h"
 #include "app/Quit.h"
 #include "app/ScreenSupport.h"
+#include "app/SpriteRow.h"
 #include "bridge/BridgeClass.h"
 #include "engine/actions/Actions.h"
 #include "engine/audio/AudioEngine.h"
@@ -13,29 +14,32 @@
 #include "menus/LevelScreen.h"
 
 #include <array>
-#include <climits>
 
 namespace {
 
 using engine::Vec2;
 
-struct Place {
-    const char* image;
-    Vec2 pos;
-    float insetY; // the inset times this is added to pos.y
-    unsigned z;
-};
-
-constexpr Place kTitle{"Ms_title.png", {60, 1866}, +1, 2};
-constexpr Place kPlay{"MS_play-button.png", {393, 296}, -1, 7};
-constexpr Place kMoreGames{"more-appss.png", {920, 119}, 0, 5};
-constexpr Place kRate{"RateUs.png", {985, 219}, 0, 5};
-constexpr Place kPlane{"MS_Plane.png", {2402, 301}, 0, 2};
-constexpr Place kSmoke{"MS_smoke.png", {1100, 382}, 0, UINT_MAX}; // all ones: -1, behind the plane
-constexpr Place kSound{"Sound-On.png", {850, 219}, 0, 5};
+constexpr SpriteRow kTitle{.image = "Ms_title.png",
+                           .pos = {60, 1866},
+                           .z = 2,
+                           .anchor = {0.5f, 1.0f},
+                           .inset = InsetSide::Up,
+                           .name = "title"};
+constexpr SpriteRow kPlay{.image = "MS_play-button.png",
+                          .pos = {393, 296},
+                          .z = 7,
+                          .inset = InsetSide::Down,
+                          .name = "playButton"};
+constexpr SpriteRow kMoreGames{
+    .image = "more-appss.png", .pos = {920, 119}, .z = 5, .name = "moreGamesButton"};
+constexpr SpriteRow kRate{.image = "RateUs.png", .pos = {985, 219}, .z = 5, .name = "rateButton"};
+constexpr SpriteRow kPlane{.image = "MS_Plane.png", .pos = {2402, 301}, .z = 2, .name = "plane"};
+constexpr SpriteRow kSmoke{.image = "MS_smoke.png", .pos = {1100, 382}, .z = -1, .name = "smoke"};
+// Made at the centre with z-order 0, then moved here (see createSoundButton).
+constexpr SpriteRow kSound{
+    .image = "Sound-On.png", .pos = {850, 219}, .z = 5, .name = "soundButton"};
 constexpr const char* kBackgroundImage = "MS_background.png";
 constexpr const char* kSoundOffImage = "Sound-OFF.png";
-constexpr Vec2 kTitleAnchor{0.5f, 1.0f};
 constexpr float kWideBackgroundScaleX = 1.27f;
 
 struct Jump {
@@ -96,10 +100,6 @@ engine::AudioEngine* audio() {
     return engine::Director::instance().audio();
 }
 
-Vec2 placeAt(const Place& p, float inset) {
-    return {p.pos.x, p.pos.y + p.insetY * inset};
-}
-
 std::unique_ptr<engine::JumpTo> jump(const Jump& j) {
     return engine::JumpTo::create(j.seconds, j.to, j.height, j.jumps);
 }
@@ -137,9 +137,7 @@ bool MainScreen::init() {
 }
 
 void MainScreen::createTitle() {
-    title = createSprite(this, kTitle.image, placeAt(kTitle, inset), kTitle.z, 1, 1);
-    title->setName("title");
-    title->setAnchorPoint(kTitleAnchor);
+    title = createSprite(this, kTitle, inset);
     title->runAction(engine::EaseElasticOut::create(jump(kTitleJumpIn), kTitleJumpInPeriod));
 
     std::vector<engine::ActionPtr> loop;
@@ -152,8 +150,7 @@ void MainScreen::createTitle() {
 }
 
 void MainScreen::createPlayButton() {
-    playButton = createSprite(this, kPlay.image, placeAt(kPlay, inset), kPlay.z, 1, 1);
-    playButton->setName("playButton");
+    playButton = createSprite(this, kPlay, inset);
     playButton->runAction(engine::EaseElasticOut::create(jump(kPlayJumpIn), kPlayJumpInPeriod));
 
     std::vector<engine::ActionPtr> loop;
@@ -168,29 +165,24 @@ void MainScreen::createPlayButton() {
 }
 
 void MainScreen::createMoreGamesButton() {
-    moreGamesButton =
-        createSprite(this, kMoreGames.image, placeAt(kMoreGames, inset), kMoreGames.z, 1, 1);
-    moreGamesButton->setName("moreGamesButton");
+    moreGamesButton = createSprite(this, kMoreGames, inset);
     runWobble(moreGamesButton, kMoreGamesWobble);
 }
 
 void MainScreen::createRateButton() {
-    rateButton = createSprite(this, kRate.image, placeAt(kRate, inset), kRate.z, 1, 1);
-    rateButton->setName("rateButton");
+    rateButton = createSprite(this, kRate, inset);
     runWobble(rateButton, kCornerWobble);
 }
 
 void MainScreen::createPlane() {
-    plane = createSprite(this, kPlane.image, placeAt(kPlane, inset), kPlane.z, 1, 1);
-    plane->setName("plane");
+    plane = createSprite(this, kPlane, inset);
     plane->runAction(
         engine::Sequence::create(engine::DelayTime::create(kPlaneWaitSeconds),
                                  engine::MoveBy::create(kPlaneFlySeconds, kPlaneFlight)));
 }
 
 void MainScreen::createSmoke() {
-    smoke = createSprite(plane, kSmoke.image, placeAt(kSmoke, inset), kSmoke.z, 1, 1);
-    smoke->setName("smoke");
+    smoke = createSprite(plane, kSmoke, inset);
     smoke->runAction(engine::RepeatForever::create(
         engine::Sequence::create(engine::ScaleTo::create(kSmokeStepSeconds, kSmokeSmall),
                                  engine::ScaleTo::create(kSmokeStepSeconds, kSmokeLarge))));
@@ -201,15 +193,15 @@ void MainScreen::createSoundButton() {
     const bool on = Music == 1;
     soundButton = createSprite(this, on ? kSound.image : kSoundOffImage,
                                {win.width / 2, win.height / 2}, 0, 1, 1);
-    soundButton->setName("soundButton");
+    soundButton->setName(kSound.name);
     if (engine::AudioEngine* a = audio()) {
         a->setBackgroundMusicVolume(on ? kMenuMusicVolume : kSilent);
         if (!on) {
             a->setEffectsVolume(kSilent);
         }
     }
-    soundButton->setPosition(placeAt(kSound, inset));
-    soundButton->setLocalZOrder(static_cast<int>(kSound.z));
+    soundButton->setPosition(insetPosition(kSound, inset));
+    soundButton->setLocalZOrder(kSound.z);
     runWobble(soundButton, kCornerWobble);
 }
 
