@@ -1,4 +1,4 @@
-// The level frame (see LevelFrame.h) and the table of what differs by level.
+// The level frame (see LevelFrame.h); what differs by level is read from the level table.
 #include "menus/LevelFrame.h"
 
 #include "app/Globals.h"
@@ -8,36 +8,10 @@
 #include "engine/actions/Actions.h"
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
-#include "levels/cabin/InteriorCleaning.h"
-#include "levels/cabin/Kitchen.h"
-#include "levels/cockpit/Driver.h"
-#include "levels/exterior/Exterior.h"
-#include "levels/hidden/HiddenEx.h"
-#include "levels/meal/Eating.h"
 #include "menus/LevelScreen.h"
-
-#include <array>
-
-struct LevelRow {
-    int level;
-    bool setsWhichLevel;
-    const char* backgroundImage;
-    int touchLogStart;
-    bool showsAds; // on the menu button, the next button and the back key
-    SceneFactory next;
-    bool pulsesMenu; // the celebration pulses the menu button instead of showing next
-};
+#include "menus/LevelTable.h"
 
 namespace {
-
-constexpr std::array<LevelRow, 6> kLevels{{
-    {1, true, "I_bg.png", 1, true, Kitchen::createScene, false},
-    {2, true, "K_bg.png", 1, true, HiddenEx::createScene, false},
-    {3, true, "I_bg.png", 0, false, Eating::createScene, false},
-    {4, true, "E_bg.png", 0, true, Driver::createScene, false},
-    {5, false, "Driver_bg.png", 0, true, Exterior::createScene, false},
-    {6, false, "Ex_bg.png", 0, true, nullptr, true},
-}};
 
 constexpr float kInputDelaySeconds = 2.0f;
 constexpr const char* kRegisterKey = "setTouchRegister";
@@ -59,15 +33,13 @@ constexpr float kNextPulseScale = 1.1f;
 constexpr float kMenuPulseScale = 0.9f;
 constexpr float kPulseStepSeconds = 0.2f;
 
-const LevelRow& rowFor(int levelNumber) {
-    for (const LevelRow& row : kLevels) {
-        if (row.level == levelNumber) {
-            return row;
-        }
+const LevelRow& rowFor(SceneFactory self) {
+    if (const LevelRow* row = levelRowOf(self)) {
+        return *row;
     }
-    engine::log(engine::LogPriority::Error, kGameLogTag, "no level %d; using level 1's frame",
-                levelNumber);
-    return kLevels[0];
+    engine::log(engine::LogPriority::Error, kGameLogTag,
+                "a level missing from the level table; using level 1's frame");
+    return levelTable().front();
 }
 
 bool hits(const engine::Node* node, engine::Vec2 point) {
@@ -82,10 +54,10 @@ std::unique_ptr<engine::Action> pulseForever(float to) {
 
 } // namespace
 
-LevelFrame::LevelFrame(int levelNumber) : row_(rowFor(levelNumber)) {}
+LevelFrame::LevelFrame(SceneFactory self) : row_(rowFor(self)) {}
 
 int LevelFrame::levelNumber() const {
-    return row_.level;
+    return row_.number;
 }
 
 bool LevelFrame::init() {
@@ -94,16 +66,16 @@ bool LevelFrame::init() {
     }
     inset = applyTallScreen(this);
     if (row_.setsWhichLevel) {
-        whichLevel = row_.level;
+        whichLevel = row_.number;
     }
     createBeforeBackground();
 
     const engine::Size win = designSize();
-    background = createSprite(this, row_.backgroundImage, {win.width / 2, win.height / 2}, 0, 1, 1);
+    background = createSprite(this, row_.background, {win.width / 2, win.height / 2}, 0, 1, 1);
     background->setName("background");
     createContent();
 
-    touchLogCount = row_.touchLogStart;
+    touchLogCount = row_.firstTouchLog;
     scheduleOnce(kRegisterKey, kInputDelaySeconds, [this] { setTouchRegister(); });
 
     menuButton = createSprite(this, kMenuImage, {kButtonEdge - inset, win.height - kButtonEdge},
@@ -156,8 +128,12 @@ void LevelFrame::HoldTouchOFF(float seconds) {
 }
 
 void LevelFrame::pressAndLeave(engine::Sprite* button, SceneFactory to) {
+    if (leaving_) {
+        return;
+    }
+    leaving_ = true;
     TapButton();
-    if (row_.showsAds) {
+    if (row_.advertOnExit) {
         BridgeClass::ShowFullScreenAd();
     }
     button->runAction(engine::Sequence::create(
@@ -170,9 +146,12 @@ bool LevelFrame::onTouchBegan(engine::Touch* touch, engine::Event*) {
     touchPoint = touchToLayer(touch, this);
     if (hits(menuButton, touchPoint)) {
         pressAndLeave(menuButton, LevelScreen::createScene);
-    } else if (row_.next && hits(nextButton, touchPoint)) {
-        // The box is empty while the button has scale 0, that is until the level is complete.
-        pressAndLeave(nextButton, row_.next);
+    } else if (hits(nextButton, touchPoint)) {
+        // The box is empty while the button has scale 0, that is until the level is complete;
+        // the last level never shows it.
+        if (const LevelRow* next = nextLevelRow(row_)) {
+            pressAndLeave(nextButton, next->scene);
+        }
     }
     levelTouchBegan(touch);
     return true;
@@ -194,10 +173,11 @@ void LevelFrame::onTouchCancelled(engine::Touch* touch, engine::Event* event) {
 }
 
 void LevelFrame::onKeyReleased(int keyCode, engine::Event*) {
-    if (keyCode != engine::kKeyBack || background->numberOfRunningActions() > 0) {
+    if (keyCode != engine::kKeyBack || background->numberOfRunningActions() > 0 || leaving_) {
         return;
     }
-    if (row_.showsAds) {
+    leaving_ = true;
+    if (row_.advertOnExit) {
         BridgeClass::ShowFullScreenAd();
     }
     background->runAction(engine::DelayTime::create(kBackWaitSeconds));
@@ -205,7 +185,9 @@ void LevelFrame::onKeyReleased(int keyCode, engine::Event*) {
 }
 
 void LevelFrame::LevelComplete() {
+    beforeCompletionTest();
     if (isComplete()) {
+        onComplete();
         celebrate();
     }
 }
@@ -213,7 +195,7 @@ void LevelFrame::LevelComplete() {
 void LevelFrame::celebrate() {
     const engine::Size win = designSize();
     setParticle(this, {win.width / 2, win.height / 2}, true);
-    if (row_.pulsesMenu) {
+    if (row_.menuPulseAtEnd) {
         menuButton->runAction(pulseForever(kMenuPulseScale));
     } else {
         nextButton->runAction(pulseForever(kNextPulseScale));

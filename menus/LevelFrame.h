@@ -2,10 +2,12 @@
 // buttons along the top edge, touch and key listeners installed 2.0 s after creation, a hold
 // that switches the level's touch listener off for a while, the back key, the end-of-level
 // celebration and the touch-position log. What differs by level (number, background, first log
-// index, adverts, next level, level 6's menu pulse) is one table row in LevelFrame.cpp.
+// index, adverts, next level, the last level's menu pulse) is the level's row of the level table
+// (LevelTable.h), found by the level's own scene factory.
 // Each level derives from this frame and fills in the creation and touch hooks; its own members
 // stand in its own class, after the frame's touchListener .. background (the two buttons are
-// created last, after the level's content).
+// created last, after the level's content). A level leaves once per visit: after the menu button,
+// the next button or the back key has started the way out, further exits do nothing.
 #pragma once
 
 #include "app/ScreenSupport.h"
@@ -34,11 +36,9 @@ public:
     void onTouchCancelled(engine::Touch* touch, engine::Event* event);
     virtual void onKeyReleased(int keyCode, engine::Event* event);
 
-    // Test support: makes the default completion condition hold.
-    void setCompleteForTest(bool complete) { completeForTest_ = complete; }
-
 protected:
-    explicit LevelFrame(int levelNumber);
+    // `self` is the level's own scene factory, its key into the level table.
+    explicit LevelFrame(SceneFactory self);
 
     // Creation hooks: before the background is made, and the level's content after it.
     virtual void createBeforeBackground() {}
@@ -47,12 +47,14 @@ protected:
     virtual void levelTouchBegan(engine::Touch* touch) { (void)touch; }
     virtual void levelTouchMoved(engine::Touch* touch) { (void)touch; }
     virtual void levelTouchEnded(engine::Touch* touch) { (void)touch; }
-    // The level's completion condition; a level's own condition should keep honouring
-    // completeForTest().
-    virtual bool isComplete() const { return completeForTest_; }
-    bool completeForTest() const { return completeForTest_; }
+    // The completion test and the steps around it: LevelComplete runs beforeCompletionTest, then,
+    // only when isComplete holds, onComplete and the celebration. Levels that finish inside their
+    // own handling call celebrate themselves.
+    virtual void beforeCompletionTest() {}
+    virtual bool isComplete() const { return false; }
+    virtual void onComplete() {}
 
-    // Runs the celebration when isComplete() holds (levels 1, 2, 4, 5 make this public).
+    // Levels 1, 2, 4 and 5 make this public.
     void LevelComplete();
     // The end-of-level celebration: phase sparkles, then the next button (level 6: the menu
     // button) pulses for ever.
@@ -73,5 +75,5 @@ private:
     void pressAndLeave(engine::Sprite* button, SceneFactory to);
 
     const LevelRow& row_;
-    bool completeForTest_ = false;
+    bool leaving_ = false; // an exit of this visit has started
 };

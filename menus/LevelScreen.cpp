@@ -4,18 +4,14 @@
 #include "app/Globals.h"
 #include "app/Helpers.h"
 #include "app/ScreenSupport.h"
+#include "app/SpriteRow.h"
 #include "bridge/BridgeClass.h"
 #include "engine/actions/Actions.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
 #include "engine/store/Store.h"
-#include "levels/cabin/InteriorCleaning.h"
-#include "levels/cabin/Kitchen.h"
-#include "levels/cockpit/Driver.h"
-#include "levels/exterior/Exterior.h"
-#include "levels/hidden/HiddenEx.h"
-#include "levels/meal/Eating.h"
+#include "menus/LevelTable.h"
 #include "menus/MainScreen.h"
 
 #include <array>
@@ -26,21 +22,10 @@ namespace {
 
 using engine::Vec2;
 
-// The level numbering: whichLevel n is row n - 1, the thumbnail "Level<n>.png" at index n - 1.
-struct Route {
-    int level;
-    SceneFactory scene;
-    const char* lockKey; // nullptr: never locked
-};
-constexpr std::array<Route, 6> kRoutes{{
-    {1, InteriorCleaning::createScene, nullptr},
-    {2, Kitchen::createScene, "VideoLock_1"},
-    {3, HiddenEx::createScene, nullptr},
-    {4, Eating::createScene, "VideoLock_2"},
-    {5, Driver::createScene, nullptr},
-    {6, Exterior::createScene, "VideoLock_3"},
-}};
-constexpr int kLastIndex = static_cast<int>(kRoutes.size()) - 1;
+// whichLevel n is row n - 1 of the level table, the thumbnail "Level<n>.png" at index n - 1.
+int lastIndex() {
+    return static_cast<int>(levelTable().size()) - 1;
+}
 
 constexpr const char* kBackgroundImage = "Level_bg.png";
 constexpr const char* kThumbnailFormat = "Level%d.png";
@@ -84,10 +69,6 @@ bool isUnlocked(const char* key) {
     return s && s->getBool(key);
 }
 
-std::string indexedName(const char* member, int i) {
-    return std::string(member) + "[" + std::to_string(i) + "]";
-}
-
 } // namespace
 
 std::unique_ptr<engine::Scene> LevelScreen::createScene() {
@@ -113,7 +94,7 @@ bool LevelScreen::init() {
 
     // Arriving from a level opens its page; a number outside the table (never written by the
     // game) opens the first page rather than reading past the lists.
-    if (whichLevel >= 1 && whichLevel <= kLastIndex + 1) {
+    if (whichLevel >= 1 && whichLevel <= lastIndex() + 1) {
         currentIndex = whichLevel - 1;
         engine::log(engine::LogPriority::Debug, kGameLogTag, "next%d", currentIndex);
         thumbnails[static_cast<std::size_t>(currentIndex)]->setScale(1.0f);
@@ -133,7 +114,7 @@ bool LevelScreen::init() {
 
 void LevelScreen::createThumbnails() {
     const engine::Size win = designSize();
-    for (int i = 0; i <= kLastIndex; ++i) {
+    for (int i = 0; i <= lastIndex(); ++i) {
         char file[32];
         std::snprintf(file, sizeof file, kThumbnailFormat, i + 1);
         engine::Sprite* thumbnail =
@@ -148,9 +129,9 @@ void LevelScreen::createThumbnails() {
         thumbnails.push_back(thumbnail);
         locks.push_back(lock);
     }
-    for (const Route& route : kRoutes) {
-        if (route.lockKey && !isUnlocked(route.lockKey)) {
-            const auto i = static_cast<std::size_t>(route.level - 1);
+    for (const LevelRow& row : levelTable()) {
+        if (row.lockKey && !isUnlocked(row.lockKey)) {
+            const auto i = static_cast<std::size_t>(row.number - 1);
             thumbnails[i]->setOpacity(kDimmed);
             locks[i]->setOpacity(kShown);
         }
@@ -187,7 +168,7 @@ void LevelScreen::runLoadingCurtain() {
 }
 
 void LevelScreen::setPageButtons() {
-    pageNextButton->setOpacity(currentIndex == kLastIndex ? kDimmed : kShown);
+    pageNextButton->setOpacity(currentIndex == lastIndex() ? kDimmed : kShown);
     pagePreviousButton->setOpacity(currentIndex == 0 ? kDimmed : kShown);
 }
 
@@ -242,10 +223,10 @@ void LevelScreen::LevelRedirect() {
     if (engine::AudioEngine* a = director.audio()) {
         a->stopAllEffects();
     }
-    if (whichLevel < 1 || whichLevel > kLastIndex + 1) {
+    if (whichLevel < 1 || whichLevel > lastIndex() + 1) {
         return;
     }
-    const Route& route = kRoutes[static_cast<std::size_t>(whichLevel - 1)];
+    const LevelRow& route = levelTable()[static_cast<std::size_t>(whichLevel - 1)];
     if (route.lockKey) {
         const auto i = static_cast<std::size_t>(whichLevel - 1);
         locks[i]->setOpacity(kHidden);

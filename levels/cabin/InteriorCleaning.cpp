@@ -3,7 +3,7 @@
 
 #include "app/ScreenSupport.h"
 
-InteriorCleaning::InteriorCleaning() : LevelFrame(1) {}
+InteriorCleaning::InteriorCleaning() : LevelFrame(createScene) {}
 
 std::unique_ptr<engine::Scene> InteriorCleaning::createScene() {
     return makeScene<InteriorCleaning>();

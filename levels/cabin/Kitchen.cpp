@@ -3,7 +3,7 @@
 
 #include "app/ScreenSupport.h"
 
-Kitchen::Kitchen() : LevelFrame(2) {}
+Kitchen::Kitchen() : LevelFrame(createScene) {}
 
 std::unique_ptr<engine::Scene> Kitchen::createScene() {
     return makeScene<Kitchen>();

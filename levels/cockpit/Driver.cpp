@@ -3,7 +3,7 @@
 
 #include "app/ScreenSupport.h"
 
-Driver::Driver() : LevelFrame(5) {}
+Driver::Driver() : LevelFrame(createScene) {}
 
 std::unique_ptr<engine::Scene> Driver::createScene() {
     return makeScene<Driver>();

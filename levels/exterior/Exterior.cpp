@@ -3,12 +3,8 @@
 
 #include "app/ScreenSupport.h"
 
-Exterior::Exterior() : LevelFrame(6) {}
+Exterior::Exterior() : LevelFrame(createScene) {}
 
 std::unique_ptr<engine::Scene> Exterior::createScene() {
     return makeScene<Exterior>();
-}
-
-void Exterior::celebrateCompletion() {
-    celebrate();
 }

@@ -3,12 +3,8 @@
 
 #include "app/ScreenSupport.h"
 
-HiddenEx::HiddenEx() : LevelFrame(3) {}
+HiddenEx::HiddenEx() : LevelFrame(createScene) {}
 
 std::unique_ptr<engine::Scene> HiddenEx::createScene() {
     return makeScene<HiddenEx>();
-}
-
-void HiddenEx::celebrateCompletion() {
-    celebrate();
 }

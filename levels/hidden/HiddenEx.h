@@ -16,6 +16,4 @@ public:
     HiddenEx();
     static std::unique_ptr<engine::Scene> createScene();
     std::string typeName() const override { return "HiddenEx"; }
-    // The end-of-level celebration, which this level runs from its own handling.
-    void celebrateCompletion();
 };

@@ -3,7 +3,7 @@
 
 #include "app/ScreenSupport.h"
 
-Eating::Eating() : LevelFrame(4) {}
+Eating::Eating() : LevelFrame(createScene) {}
 
 std::unique_ptr<engine::Scene> Eating::createScene() {
     return makeScene<Eating>();

@@ -20,23 +20,33 @@ namespace {
 
 using engine::Vec2;
 
-// Completes the running level the way its own play does.
+// A level whose completion the test decides; the frame's completion step (LevelComplete) then
+// runs as it does in play.
+template <class L> class Finishable : public L {
+public:
+    void finish() {
+        done_ = true;
+        this->LevelComplete();
+    }
+
+protected:
+    bool isComplete() const override { return done_; }
+
+private:
+    bool done_ = false;
+};
+
 using Complete = void (*)(engine::Node* level);
-template <class L> void completeByCondition(engine::Node* level) {
-    auto* l = dynamic_cast<L*>(level);
-    ASSERT_NE(l, nullptr);
-    l->setCompleteForTest(true);
-    l->LevelComplete();
-}
-template <class L> void completeByCelebration(engine::Node* level) {
-    auto* l = dynamic_cast<L*>(level);
-    ASSERT_NE(l, nullptr);
-    l->celebrateCompletion();
+template <class L> void finish(engine::Node* level) {
+    auto* l = dynamic_cast<Finishable<L>*>(level);
+    ASSERT_NE(l, nullptr) << "not a finishable level";
+    l->finish();
 }
 
 struct LevelCase {
     const char* name;
-    SceneFactory scene;
+    SceneFactory scene; // a finishable copy of the level
+
     int whichLevelAfter; // created with whichLevel 0
     const char* background;
     int firstLogIndex;
@@ -46,17 +56,16 @@ struct LevelCase {
 };
 
 const LevelCase kLevelCases[] = {
-    {"InteriorCleaning", InteriorCleaning::createScene, 1, "I_bg.png", 1, true, "Kitchen",
-     completeByCondition<InteriorCleaning>},
-    {"Kitchen", Kitchen::createScene, 2, "K_bg.png", 1, true, "HiddenEx",
-     completeByCondition<Kitchen>},
-    {"HiddenEx", HiddenEx::createScene, 3, "I_bg.png", 0, false, "Eating",
-     completeByCelebration<HiddenEx>},
-    {"Eating", Eating::createScene, 4, "E_bg.png", 0, true, "Driver", completeByCondition<Eating>},
-    {"Driver", Driver::createScene, 0, "Driver_bg.png", 0, true, "Exterior",
-     completeByCondition<Driver>},
-    {"Exterior", Exterior::createScene, 0, "Ex_bg.png", 0, true, "",
-     completeByCelebration<Exterior>},
+    {"InteriorCleaning", makeScene<Finishable<InteriorCleaning>>, 1, "I_bg.png", 1, true, "Kitchen",
+     finish<InteriorCleaning>},
+    {"Kitchen", makeScene<Finishable<Kitchen>>, 2, "K_bg.png", 1, true, "HiddenEx",
+     finish<Kitchen>},
+    {"HiddenEx", makeScene<Finishable<HiddenEx>>, 3, "I_bg.png", 0, false, "Eating",
+     finish<HiddenEx>},
+    {"Eating", makeScene<Finishable<Eating>>, 4, "E_bg.png", 0, true, "Driver", finish<Eating>},
+    {"Driver", makeScene<Finishable<Driver>>, 0, "Driver_bg.png", 0, true, "Exterior",
+     finish<Driver>},
+    {"Exterior", makeScene<Finishable<Exterior>>, 0, "Ex_bg.png", 0, true, "", finish<Exterior>},
 };
 
 class LevelFrameTest : public GameFixture {
@@ -328,24 +337,73 @@ TEST_F(LevelFrameTest, TheLevelsOwnHandlingGetsEveryTouchAfterTheFrame) {
 }
 
 TEST_F(LevelFrameTest, NextButtonsLeadFromLevelOneToLevelSix) {
-    start(InteriorCleaning::createScene);
+    int expectedAdverts = 0;
     for (const LevelCase& c : kLevelCases) {
-        ASSERT_EQ(screenName(), c.name);
+        SCOPED_TRACE(c.name);
+        start(c.scene);
         c.complete(screen());
         wait(0.2f);
         if (*c.next == '\0') {
+            wait(1.0f);
+            EXPECT_FLOAT_EQ(sprite("nextButton")->scale(), 0.0f);
+            EXPECT_GE(sprite("menuButton")->scale(), 0.9f - 1e-3f);
             break;
         }
         tapNode("nextButton");
+        expectedAdverts += c.adverts ? 1 : 0;
         wait(1.4f);
-        wait(2.1f);
+        EXPECT_EQ(screenName(), c.next);
+        EXPECT_EQ(adverts(), expectedAdverts) << "never from level 3";
     }
-    EXPECT_EQ(screenName(), "Exterior");
-    EXPECT_EQ(adverts(), 4) << "levels 1, 2, 4 and 5; never level 3";
-    EXPECT_EQ(whichLevel, 4) << "levels 5 and 6 keep the number";
-    wait(1.0f);
-    EXPECT_FLOAT_EQ(sprite("nextButton")->scale(), 0.0f);
-    EXPECT_GE(sprite("menuButton")->scale(), 0.9f - 1e-3f);
+    EXPECT_EQ(expectedAdverts, 4);
+}
+
+TEST_F(LevelFrameTest, LevelsFiveAndSixKeepTheLevelNumber) {
+    whichLevel = 4;
+    start(Driver::createScene, false);
+    EXPECT_EQ(whichLevel, 4);
+    start(Exterior::createScene, false);
+    EXPECT_EQ(whichLevel, 4);
+}
+
+// Once a visit has started to leave, every further exit of it does nothing: one advert, one
+// fade, one new screen. The button press takes 0.4 s before the fade, which is when a second
+// exit could still arrive.
+TEST_F(LevelFrameTest, AVisitLeavesOnce) {
+    struct Case {
+        bool byNext;    // the first exit: the next button, else the menu button
+        bool secondKey; // the second exit: the back key, else a menu button tap
+        const char* arrives;
+    };
+    for (const Case& c : {Case{false, false, "LevelScreen"}, Case{false, true, "LevelScreen"},
+                          Case{true, false, "Kitchen"}, Case{true, true, "Kitchen"}}) {
+        SCOPED_TRACE(std::string(c.byNext ? "next" : "menu") + (c.secondKey ? "+key" : "+menu"));
+        launch({1280, 720});
+        start(kLevelCases[0].scene);
+        if (c.byNext) {
+            kLevelCases[0].complete(screen());
+            wait(0.2f);
+            tapNode("nextButton");
+        } else {
+            tap(menuAt());
+        }
+        wait(0.1f);
+        if (c.secondKey) {
+            key();
+        } else {
+            tap(menuAt());
+        }
+        EXPECT_EQ(effectCount("buttonup.mp3"), 1);
+        EXPECT_FALSE(director().isInTransition());
+        wait(0.4f);
+        ASSERT_TRUE(director().isInTransition());
+        engine::Scene* arriving = director().runningScene();
+        wait(2.0f);
+        EXPECT_EQ(adverts(), 1);
+        EXPECT_EQ(director().runningScene(), arriving);
+        EXPECT_EQ(screenName(), c.arrives);
+        EXPECT_EQ(logCount("next0"), c.byNext ? 0 : 1) << "at most one level select was built";
+    }
 }
 
 } // namespace
