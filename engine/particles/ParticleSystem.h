@@ -71,7 +71,9 @@ public:
     void setPosVar(Vec2 v) { cfg_.posVar = v; }
     void setDuration(float d) { cfg_.duration = d; }
     void setStartColor(Color4F c) { cfg_.startColor = c; }
+    void setStartColorVar(Color4F v) { cfg_.startColorVar = v; }
     void setEndColor(Color4F c) { cfg_.endColor = c; }
+    void setEndColorVar(Color4F v) { cfg_.endColorVar = v; }
 
     // (Re)starts emission from zero; live particles are dropped. Emitters start on creation.
     void start();

@@ -306,6 +306,40 @@ TEST_F(ParticleSystemTest, ColourAndSizeChangeLinearlyFromBirthToDeath) {
     }
 }
 
+TEST_F(ParticleSystemTest, SettableColourVariancesOverrideTheFile) {
+    // The file spreads every channel by 0.5; the game wants a pure yellow tail whatever it says.
+    const std::string file = writePlist("variance", {{"maxParticles", 25},
+                                                     {"startColorBlue", 0},
+                                                     {"finishColorBlue", 0},
+                                                     {"finishColorAlpha", 1},
+                                                     {"startColorVarianceRed", 0.5},
+                                                     {"startColorVarianceGreen", 0.5},
+                                                     {"startColorVarianceBlue", 0.5},
+                                                     {"finishColorVarianceRed", 0.5},
+                                                     {"finishColorVarianceGreen", 0.5},
+                                                     {"finishColorVarianceBlue", 0.5}});
+    const auto yellow = [](const Particle& p) {
+        return std::fabs(p.color.r - 1) < 1e-4f && std::fabs(p.color.g - 1) < 1e-4f &&
+               std::fabs(p.color.b) < 1e-4f;
+    };
+    ParticleSystem spread(file);
+    run(spread, 60);
+    ASSERT_FALSE(spread.particles().empty());
+    EXPECT_FALSE(std::all_of(spread.particles().begin(), spread.particles().end(), yellow))
+        << "the file's variance shows";
+
+    ParticleSystem pure(file);
+    pure.setStartColor({1, 1, 0, 1});
+    pure.setStartColorVar({0, 0, 0, 0});
+    pure.setEndColor({1, 1, 0, 1});
+    pure.setEndColorVar({0, 0, 0, 0});
+    run(pure, 60);
+    ASSERT_FALSE(pure.particles().empty());
+    for (const Particle& p : pure.particles()) {
+        EXPECT_TRUE(yellow(p)) << p.color.r << " " << p.color.g << " " << p.color.b;
+    }
+}
+
 TEST_F(ParticleSystemTest, RadiusModeCirclesFromMaxToMinRadius) {
     ParticleSystem ps(writePlist("radius", {{"maxParticles", 1},
                                             {"emitterType", 1},
