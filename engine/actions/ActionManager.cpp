@@ -1,8 +1,9 @@
-// ActionManager: one list of entries in start order. An entry starts (startWithTarget) in the
-// first update in which its node is running and is stepped in that same update. Removal during an
-// update only marks entries; they are freed after the loop, so a callback may stop the action it
-// runs in. Entries added during an update wait in added_ until the next one. The steady state
-// (nothing added or removed) allocates nothing.
+// ActionManager: one list of entries in start order. New entries wait in added_ until the next
+// frame begins, so an action never steps in the frame in which it was started, whichever callback
+// started it. An entry starts (startWithTarget) in the first update in which its node is running
+// and is stepped in that same update. Removal during an update only marks entries; they are freed
+// after the loop, so a callback may stop the action it runs in. The steady state (nothing added
+// or removed) allocates nothing.
 #include "engine/actions/ActionManager.h"
 
 #include "engine/base/Log.h"
@@ -23,11 +24,7 @@ Action* ActionManager::add(Node* target, std::unique_ptr<Action> action) {
     e.target = target;
     e.action = std::move(action);
     ++target->actionCount_;
-    if (updating_) {
-        added_.push_back(std::move(e));
-    } else {
-        entries_.push_back(std::move(e));
-    }
+    added_.push_back(std::move(e));
     return raw;
 }
 
@@ -66,8 +63,16 @@ int ActionManager::countFor(const Node* target) const {
     return target ? target->actionCount_ : 0;
 }
 
+void ActionManager::beginFrame() {
+    for (Entry& e : added_) {
+        if (!e.dead) {
+            entries_.push_back(std::move(e));
+        }
+    }
+    added_.clear();
+}
+
 void ActionManager::update(float dt) {
-    updating_ = true;
     // entries_ does not grow during the loop (additions go to added_), so indices stay valid.
     const std::size_t n = entries_.size();
     bool anyDead = false;
@@ -91,19 +96,10 @@ void ActionManager::update(float dt) {
         }
         anyDead = anyDead || e.dead;
     }
-    updating_ = false;
     if (anyDead) {
         entries_.erase(
             std::remove_if(entries_.begin(), entries_.end(), [](const Entry& e) { return e.dead; }),
             entries_.end());
-    }
-    if (!added_.empty()) {
-        for (Entry& e : added_) {
-            if (!e.dead) {
-                entries_.push_back(std::move(e));
-            }
-        }
-        added_.clear();
     }
 }
 
@@ -121,7 +117,6 @@ void ActionManager::clear() {
             }
         }
     }
-    updating_ = false;
 }
 
 } // namespace engine

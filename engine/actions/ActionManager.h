@@ -1,6 +1,7 @@
 // ActionManager: every running action of every node, advanced in the order they were started.
-// Actions started during a step begin with the next step; actions of nodes outside the running
-// scene wait. Owned by the Director.
+// An action steps from the first frame that begins after it was started, whatever started it (a
+// timer, an action's callback, a posted task, an input handler, code outside any frame); actions
+// of nodes outside the running scene wait. Owned by the Director.
 #pragma once
 
 #include "engine/actions/Action.h"
@@ -18,6 +19,8 @@ public:
     void remove(Action* action);
     void removeAllFor(const Node* target);
     int countFor(const Node* target) const;
+    // The director calls it at the start of every frame: what was started until now steps in it.
+    void beginFrame();
     void update(float dt);
     void clear();
 
@@ -29,8 +32,8 @@ private:
         bool dead = false;
     };
     std::vector<Entry> entries_;
+    // Started since the current frame began; joins entries_ at the next beginFrame.
     std::vector<Entry> added_;
-    bool updating_ = false;
 };
 
 } // namespace engine

@@ -24,6 +24,8 @@ private:
     Vec2 start_, end_;
 };
 
+// Relative: each step adds its share of v to the current position, so several MoveBy on one node
+// add up and a position set meanwhile shifts the rest of the path.
 class MoveBy : public ActionInterval {
 public:
     static std::unique_ptr<MoveBy> create(float d, Vec2 v);
@@ -32,7 +34,8 @@ public:
     void update(float t) override;
 
 private:
-    Vec2 start_, delta_;
+    Vec2 delta_;
+    float done_ = 0; // the fraction already added
 };
 
 class JumpTo : public ActionInterval {
@@ -72,6 +75,7 @@ private:
     float start_ = 0, end_, diff_ = 0;
 };
 
+// Relative like MoveBy: two endless turns on one node turn twice as fast.
 class RotateBy : public ActionInterval {
 public:
     static std::unique_ptr<RotateBy> create(float d, float degrees);
@@ -80,7 +84,8 @@ public:
     void update(float t) override;
 
 private:
-    float start_ = 0, delta_;
+    float delta_;
+    float done_ = 0; // the fraction already added
 };
 
 // Opacity from its start value to a target, linearly, truncated to an integer.

@@ -1,6 +1,7 @@
 // Interval actions: the ActionInterval clock and every action that interpolates over a duration
 // (move, jump, scale, rotate, fade, delay). Start values are taken in startWithTarget, i.e. when
-// the action actually starts, not when it is built.
+// the action actually starts, not when it is built; the By actions keep no start value, they add
+// their share of each step to the current one.
 #include "engine/actions/Actions.h"
 
 #include "engine/nodes/Node.h"
@@ -59,11 +60,12 @@ std::unique_ptr<MoveBy> MoveBy::create(float d, Vec2 v) {
 
 void MoveBy::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
-    start_ = target->position();
+    done_ = 0;
 }
 
 void MoveBy::update(float t) {
-    target_->setPosition(start_ + delta_ * t);
+    target_->setPosition(target_->position() + delta_ * (t - done_));
+    done_ = t;
 }
 
 std::unique_ptr<JumpTo> JumpTo::create(float d, Vec2 p, float height, int jumps) {
@@ -127,11 +129,12 @@ std::unique_ptr<RotateBy> RotateBy::create(float d, float degrees) {
 
 void RotateBy::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
-    start_ = target->rotation();
+    done_ = 0;
 }
 
 void RotateBy::update(float t) {
-    target_->setRotation(start_ + delta_ * t);
+    target_->setRotation(target_->rotation() + delta_ * (t - done_));
+    done_ = t;
 }
 
 std::unique_ptr<FadeTo> FadeTo::create(float d, std::uint8_t opacity) {

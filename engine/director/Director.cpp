@@ -10,11 +10,6 @@
 #include <cmath>
 
 namespace engine {
-namespace {
-
-constexpr float kMaxFrameDt = 0.1f;
-
-} // namespace
 
 Director& Director::instance() {
     // Never destroyed: nodes destroyed during static tear-down still find their managers.
@@ -225,6 +220,8 @@ void Director::freeRetired() {
 
 void Director::mainLoopStep(float dt, bool draw) {
     dt = std::isnan(dt) ? 0.0f : std::clamp(dt, 0.0f, kMaxFrameDt);
+    // Actions started before this frame step in it; those started by its callbacks wait.
+    actions_.beginFrame();
 
     {
         std::lock_guard<std::mutex> lock(postMutex_);
@@ -254,6 +251,19 @@ void Director::mainLoopStep(float dt, bool draw) {
     }
 
     freeRetired();
+}
+
+void Director::stepTime(float seconds, bool draw) {
+    if (!std::isfinite(seconds) || seconds <= kMaxFrameDt) {
+        mainLoopStep(seconds, draw);
+        return;
+    }
+    // The tolerance keeps 0.3 s at three frames despite float rounding.
+    const long frames = static_cast<long>(std::ceil(seconds / kMaxFrameDt - 1e-4f));
+    const float each = seconds / static_cast<float>(frames);
+    for (long i = 0; i < frames; ++i) {
+        mainLoopStep(each, draw);
+    }
 }
 
 } // namespace engine

@@ -67,8 +67,13 @@ public:
     void end() { ended_ = true; }
     bool hasEnded() const { return ended_; }
     void post(std::function<void()> fn);
-    // One frame. dt is clamped to 0.1 s. draw=false skips drawing (headless).
+    // The longest frame: a stalled window must not fire every timer at once.
+    static constexpr float kMaxFrameDt = 0.1f;
+    // One frame. dt is clamped to kMaxFrameDt. draw=false skips drawing (headless).
     void mainLoopStep(float dt, bool draw = true);
+    // Stepped time (headless, offscreen): all of `seconds`, as equal frames of at most
+    // kMaxFrameDt each, so that nothing is lost to the clamp (0.25 s is three frames of 1/12 s).
+    void stepTime(float seconds, bool draw);
     // Game time advanced so far (sum of the clamped dt of unpaused frames).
     double time() const { return time_; }
 

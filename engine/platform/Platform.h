@@ -18,7 +18,8 @@ public:
     // Creates the view (window of the given size), the renderer and the audio; hands them to the
     // director. False, with one log line, when it cannot.
     virtual bool init(Size windowSize) = 0;
-    // Stepped platforms: one frame of exactly dt (gathers OS events first where there are any).
+    // Stepped platforms: advances exactly dt of game time, split into frames of at most 0.1 s
+    // (gathers OS events first where there are any).
     virtual void frame(float dt) = 0;
     // Real-time loop until the director ends or the window closes; beforeFrame(dt) runs at the
     // start of each frame with the real time since the previous one. Stepped platforms just

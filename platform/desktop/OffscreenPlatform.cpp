@@ -67,7 +67,7 @@ void OffscreenPlatform::shutdown() {
 }
 
 void OffscreenPlatform::frame(float dt) {
-    Director::instance().mainLoopStep(dt, true);
+    Director::instance().stepTime(dt, true);
 }
 
 bool OffscreenPlatform::runLoop(const std::function<void(float dt)>& beforeFrame) {

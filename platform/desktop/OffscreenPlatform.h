@@ -27,7 +27,7 @@ public:
 
     // The image is windowSize (1280 x 720 when none); view and design size follow it.
     bool init(Size windowSize) override;
-    // Director::mainLoopStep(dt, true): one frame of exactly dt, drawn.
+    // Director::stepTime(dt, true): all of dt, in drawn frames of at most 0.1 s.
     void frame(float dt) override;
     bool runLoop(const std::function<void(float dt)>& beforeFrame) override;
     bool isStepped() const override { return true; }

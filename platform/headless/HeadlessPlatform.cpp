@@ -36,7 +36,7 @@ void HeadlessPlatform::shutdown() {
 }
 
 void HeadlessPlatform::frame(float dt) {
-    Director::instance().mainLoopStep(dt, false);
+    Director::instance().stepTime(dt, false);
 }
 
 bool HeadlessPlatform::runLoop(const std::function<void(float)>& beforeFrame) {

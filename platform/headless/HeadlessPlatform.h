@@ -14,6 +14,7 @@ public:
     // Detaches the recorder from the director if it is still attached.
     ~HeadlessPlatform() override;
     bool init(Size windowSize) override;
+    // Steps all of dt, split into frames of at most 0.1 s (Director::stepTime).
     void frame(float dt) override;
     bool runLoop(const std::function<void(float)>& beforeFrame) override;
     bool isStepped() const override { return true; }
@@ -22,7 +23,7 @@ public:
     void shutdown() override;
     RecordingAudio& recorder() { return audio_; }
 
-    // One frame of dt (tests step 1/60 s).
+    // dt of game time, in frames of at most 0.1 s (tests step 1/60 s).
     void step(float dt = kStep) { frame(dt); }
     // Steps 1/60 s frames until `seconds` have passed (a last shorter step when needed).
     void advance(float seconds);

@@ -1,10 +1,12 @@
 // Actions: the interpolation of every action at sample times, start values taken at start,
-// composition (sequence, spawn, repeat), the elastic curve, and the manager's rules: start at the
-// next step, counting, stopping without callbacks, global start order, callbacks that start,
-// stop, remove or replace, and actions of nodes outside the running scene waiting.
+// composition (sequence, spawn, repeat), the elastic curve, the By actions adding up, and the
+// manager's rules: start at the next step (also from any callback of a frame), counting, stopping
+// without callbacks, global start order, callbacks that start, stop, remove or replace, and
+// actions of nodes outside the running scene waiting.
 #include "EngineTestSupport.h"
 
 #include "engine/actions/Actions.h"
+#include "engine/input/EventDispatcher.h"
 #include "engine/nodes/Sprite.h"
 
 #include <cmath>
@@ -345,14 +347,69 @@ TEST_F(Actions, ActionsEndingInOneFrameFinishInStartOrder) {
     EXPECT_EQ(order, (std::vector<std::string>{"b first", "a second", "b third"}));
 }
 
-TEST_F(Actions, AnActionStartedInACallbackStartsWithTheNextFrame) {
-    Node* n = node();
-    n->runAction(CallFunc::create([n] { n->runAction(MoveBy::create(1.0f, Vec2(60, 0))); }));
-    step();
-    EXPECT_EQ(n->numberOfRunningActions(), 1);
-    EXPECT_EQ(n->position().x, 0.0f);
-    step();
-    EXPECT_NEAR(n->position().x, 1.0f, 1e-4);
+TEST_F(Actions, AnActionStartedInAnyCallbackOfTheFrameStartsWithTheNextFrame) {
+    // Each way of getting called during a frame arranges for `start` to run in the first frame.
+    using Start = std::function<void()>;
+    struct Case {
+        const char* callback;
+        std::function<void(Node*, Start)> arrange;
+    };
+    const Case cases[] = {
+        {"an action's callback",
+         [](Node* n, Start start) { n->runAction(CallFunc::create(std::move(start))); }},
+        {"a timer", [](Node* n, Start start) { n->scheduleOnce("t", 0.0f, std::move(start)); }},
+        {"a frame update",
+         [](Node* n, Start start) {
+             Director::instance().scheduler().scheduleUpdate(n, [n, start](float) {
+                 Director::instance().scheduler().unscheduleUpdate(n);
+                 start();
+             });
+         }},
+        {"a posted task", [](Node*, Start start) { Director::instance().post(std::move(start)); }},
+        {"a touch handler",
+         [](Node* n, Start start) {
+             auto l = EventListenerTouchOneByOne::create();
+             l->onTouchBegan = [start](Touch*, Event*) { return start(), true; };
+             Director::instance().eventDispatcher().addEventListenerWithSceneGraphPriority(
+                 std::move(l), n);
+             Director::instance().eventDispatcher().queueTouch(TouchPhase::Began, 0, Vec2());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.callback);
+        Node* n = node();
+        bool started = false;
+        c.arrange(n, [n, &started] {
+            n->runAction(MoveBy::create(1.0f, Vec2(60, 0)));
+            started = true;
+        });
+        step();
+        ASSERT_TRUE(started);
+        EXPECT_EQ(n->numberOfRunningActions(), 1);
+        EXPECT_EQ(n->position().x, 0.0f) << "not stepped in the frame that started it";
+        step();
+        EXPECT_NEAR(n->position().x, 1.0f, 1e-4) << "one full step in the next frame";
+        n->removeFromParent();
+    }
+}
+
+TEST_F(Actions, ByActionsAreRelativeSoSeveralOnOneNodeAddUp) {
+    Node* spun = node();
+    spun->runAction(RepeatForever::create(RotateBy::create(1.0f, 60.0f)));
+    spun->runAction(RepeatForever::create(RotateBy::create(1.0f, 60.0f)));
+    step(90);
+    EXPECT_NEAR(spun->rotation(), 180.0f, 1e-2) << "two endless turns turn twice as fast";
+
+    Node* moved = node();
+    moved->runAction(MoveBy::create(1.0f, Vec2(60, 0)));
+    moved->runAction(MoveBy::create(0.5f, Vec2(0, 30)));
+    step(30);
+    EXPECT_NEAR(moved->position().x, 30.0f, 1e-3);
+    EXPECT_NEAR(moved->position().y, 30.0f, 1e-3);
+    moved->setPosition(moved->position() + Vec2(100, 0)); // shifts the rest of the path
+    step(30);
+    EXPECT_NEAR(moved->position().x, 160.0f, 1e-3);
+    EXPECT_NEAR(moved->position().y, 30.0f, 1e-3);
 }
 
 TEST_F(Actions, ACallbackMayStopOtherActionsAndRemoveOtherNodes) {

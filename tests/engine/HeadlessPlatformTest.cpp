@@ -1,5 +1,6 @@
-// HeadlessPlatform: what init hands to the director, frames stepped by advance(), and the calls
-// that have no meaning without a window.
+// HeadlessPlatform: what init hands to the director, frames stepped by advance() and frame() (all
+// of the time given, in frames of at most 0.1 s), and the calls that have no meaning without a
+// window.
 #include "platform/headless/HeadlessPlatform.h"
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
@@ -73,6 +74,35 @@ TEST_F(HeadlessPlatformTest, AdvanceStepsSixtiethsAndALastShorterStep) {
         EXPECT_EQ(frames, k.frames);
         EXPECT_NEAR(lastDt, k.lastDt, 1e-6);
         EXPECT_NEAR(d.time() - start, k.seconds, 1e-4);
+    }
+}
+
+TEST_F(HeadlessPlatformTest, AFrameStepsAllOfItsTimeInFramesOfAtMostATenth) {
+    struct Case {
+        float seconds;
+        int frames;
+    };
+    const Case cases[] = {{1.0f / 60.0f, 1}, {0.1f, 1},  {0.25f, 3},
+                          {0.3f, 3},         {1.0f, 10}, {0.0f, 1}};
+    HeadlessPlatform platform;
+    ASSERT_TRUE(platform.init({1024, 768}));
+    Director& d = Director::instance();
+    d.runWithScene(Scene::create());
+    int frames = 0;
+    float longest = 0;
+    d.scheduler().scheduleUpdate(d.runningScene(), [&](float dt) {
+        ++frames;
+        longest = std::max(longest, dt);
+    });
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.seconds);
+        frames = 0;
+        longest = 0;
+        const double start = d.time();
+        platform.frame(k.seconds);
+        EXPECT_NEAR(d.time() - start, k.seconds, 1e-5) << "no time lost to the 0.1 s clamp";
+        EXPECT_EQ(frames, k.frames);
+        EXPECT_LE(longest, 0.1f + 1e-6f);
     }
 }
 
