@@ -110,9 +110,23 @@ PictureAtlas::~PictureAtlas() {
     }
 }
 
-const AtlasPicture* PictureAtlas::remember(const std::string& key, const AtlasPicture& p) {
+AtlasPicture PictureAtlas::regionOf(int page, const SDL_Rect& r) const {
+    const SDL_Surface* s = pageSurface(page);
+    const float w = static_cast<float>(s->w);
+    const float h = static_cast<float>(s->h);
+    AtlasPicture p;
+    p.page = page;
+    p.rect = r;
+    p.u0 = static_cast<float>(r.x) / w;
+    p.v0 = static_cast<float>(r.y) / h;
+    p.u1 = static_cast<float>(r.x + r.w) / w;
+    p.v1 = static_cast<float>(r.y + r.h) / h;
+    return p;
+}
+
+const AtlasPicture* PictureAtlas::remember(const std::string& key, int page, const SDL_Rect& rect) {
     auto& slot = byKey_[key];
-    slot = std::make_unique<AtlasPicture>(p);
+    slot = std::make_unique<AtlasPicture>(regionOf(page, rect));
     return slot.get();
 }
 
@@ -159,15 +173,12 @@ const AtlasPicture* PictureAtlas::add(const std::string& key, SDL_Surface* decod
         return nullptr;
     }
     bleedColour(s);
-    AtlasPicture pic;
     if (s->w >= kSharedLimit || s->h >= kSharedLimit) {
         Page page;
         page.surface = s;
         page.additions.push_back({0, 0, s->w, s->h});
         pages_.push_back(std::move(page));
-        pic.page = pageCount() - 1;
-        pic.rect = {0, 0, s->w, s->h};
-        return remember(key, pic);
+        return remember(key, pageCount() - 1, {0, 0, s->w, s->h});
     }
     const int w = s->w + 2 * kPadding;
     const int h = s->h + 2 * kPadding;
@@ -196,9 +207,7 @@ const AtlasPicture* PictureAtlas::add(const std::string& key, SDL_Surface* decod
     dst = {at.x + kPadding, at.y + kPadding, w - 2 * kPadding, h - 2 * kPadding};
     extrude(page.surface, dst);
     page.additions.push_back({dst.x - 1, dst.y - 1, dst.w + 2, dst.h + 2});
-    pic.page = pageIndex;
-    pic.rect = dst;
-    return remember(key, pic);
+    return remember(key, pageIndex, dst);
 }
 
 int PictureAtlas::newSharedPage() {
@@ -215,9 +224,10 @@ int PictureAtlas::newSharedPage() {
     SDL_FillRect(page.surface, &patch, 0xffffffffu);
     page.additions.push_back(patch);
     // Only the inner texels: filtering at the edge of the patch must still read pure white.
-    page.white = {at.x + 2, at.y + 2, kWhiteSize - 4, kWhiteSize - 4};
     pages_.push_back(std::move(page));
-    return pageCount() - 1;
+    const int index = pageCount() - 1;
+    pages_.back().white = regionOf(index, {at.x + 2, at.y + 2, kWhiteSize - 4, kWhiteSize - 4});
+    return index;
 }
 
 bool PictureAtlas::packOnPage(Page& page, int w, int h, SDL_Point& at) {
@@ -255,21 +265,21 @@ bool PictureAtlas::packOnPage(Page& page, int w, int h, SDL_Point& at) {
     return true;
 }
 
-const SDL_Rect* PictureAtlas::whitePatch(int page) const {
+const AtlasPicture* PictureAtlas::whitePatch(int page) {
     if (page < 0 || page >= pageCount()) {
         return nullptr;
     }
     const Page& p = pages_[static_cast<size_t>(page)];
-    return p.white.w > 0 ? &p.white : nullptr;
+    return p.white.rect.w > 0 ? &p.white : nullptr;
 }
 
-int PictureAtlas::whitePage() {
+const AtlasPicture* PictureAtlas::anyWhitePatch() {
     for (int i = 0; i < pageCount(); ++i) {
         if (pages_[static_cast<size_t>(i)].shared) {
-            return i;
+            return whitePatch(i);
         }
     }
-    return newSharedPage();
+    return whitePatch(newSharedPage());
 }
 
 const AtlasPicture& PictureAtlas::softDot() {
@@ -279,12 +289,10 @@ const AtlasPicture& PictureAtlas::softDot() {
         const AtlasPicture* p = dot != nullptr ? add("<soft dot>", dot) : nullptr;
         if (p != nullptr) {
             softDot_ = *p;
+        } else if (const AtlasPicture* white = anyWhitePatch()) {
+            softDot_ = *white;
         } else {
-            const int page = whitePage();
-            softDot_.page = std::max(page, 0);
-            if (const SDL_Rect* white = whitePatch(page)) {
-                softDot_.rect = *white;
-            }
+            softDot_.page = 0;
         }
     }
     return softDot_;

@@ -1,43 +1,34 @@
-// SdlRenderer: scene walk -> quads -> batched SDL_RenderGeometry calls. Vertex and index buffers
-// and the per-name picture lookups are kept between frames, so a frame of known pictures
-// allocates nothing. It does not decode pictures itself (PictureAtlas does) nor present
-// anything but the frame it drew. Needs SDL2 and the engine's nodes, particles and director.
+// SdlRenderer: uploads the atlas pages the engine's draw list refers to and submits the list as
+// SDL_RenderGeometry calls (one per command) and plain fills, reworking the few quads SDL's
+// software renderer cannot take as they are. Textures and the scratch buffers are kept between
+// frames, so a frame of known pictures allocates nothing. It does not walk the scene (the
+// engine's DrawListBuilder does) nor decode pictures (PictureAtlas does). Needs SDL2.
 #include "platform/desktop/SdlRenderer.h"
 
-#include "engine/base/Assets.h"
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
-#include "engine/nodes/LayerColor.h"
-#include "engine/nodes/Sprite.h"
-#include "engine/particles/ParticleSystem.h"
+#include "engine/render/DrawListBuilder.h"
 #include "platform/desktop/PictureAtlas.h"
 
 #include <SDL.h>
 
 #include <algorithm>
 #include <cmath>
-#include <string>
-#include <unordered_map>
+#include <cstddef>
 #include <vector>
 
 namespace engine {
 namespace {
 
-constexpr float kDegToRad = 3.14159265358979f / 180.0f;
-constexpr SDL_Color kMagenta{255, 0, 255, 255};
-
-enum class Blend { Normal, Additive };
-
-Uint8 toByte(float v) {
-    return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
-}
-
-Uint8 scaleAlpha(unsigned a, unsigned opacity) {
-    return static_cast<Uint8>((a * opacity + 127) / 255);
-}
+static_assert(sizeof(Color4B) == sizeof(SDL_Color) && alignof(Color4B) == alignof(SDL_Color),
+              "vertex colours go to SDL as they are");
 
 struct UvRect {
     float u0, v0, u1, v1;
+};
+
+struct Corner {
+    float x, y;
 };
 
 } // namespace
@@ -46,23 +37,17 @@ struct SdlRenderer::Impl {
     SDL_Renderer* sdl = nullptr;
     bool software = false;
     PictureAtlas& atlas = PictureAtlas::instance();
+    DrawListBuilder builder;
+    DrawList list;
 
     std::vector<SDL_Texture*> textures;
     std::vector<size_t> uploaded; // additions of each page already in its texture
 
-    std::vector<SDL_Vertex> verts;
-    std::vector<int> indices;
-    int batchPage = -1;
-    Blend batchBlend = Blend::Normal;
+    // Software renderer: a command's quads after rework.
+    std::vector<DrawVertex> scratchVerts;
+    std::vector<int> scratchIndices;
 
-    float outW = 0, outH = 0;
-    int calls = 0, quadCount = 0;
     int lastCalls = 0, lastQuads = 0, frames = 0;
-
-    // Pictures by the name nodes give, valid for `root`; nullptr = cannot be drawn.
-    std::string root;
-    std::unordered_map<std::string, const AtlasPicture*> byName;
-    std::unordered_map<std::string, const AtlasPicture*> embeddedByEmitter;
 
     ~Impl() {
         for (SDL_Texture* t : textures) {
@@ -108,102 +93,70 @@ struct SdlRenderer::Impl {
         return textures[p];
     }
 
-    void flush() {
-        if (indices.empty()) {
-            return;
-        }
-        if (SDL_Texture* t = texture(batchPage)) {
-            SDL_SetTextureBlendMode(t, batchBlend == Blend::Additive ? SDL_BLENDMODE_ADD
-                                                                     : SDL_BLENDMODE_BLEND);
-            SDL_RenderGeometry(sdl, t, verts.data(), static_cast<int>(verts.size()), indices.data(),
-                               static_cast<int>(indices.size()));
+    void geometry(SDL_Texture* t, const DrawVertex* v, int vertexCount, const int* indices,
+                  int indexCount) {
+        constexpr int stride = static_cast<int>(sizeof(DrawVertex));
+        SDL_RenderGeometryRaw(sdl, t, &v->x, stride, reinterpret_cast<const SDL_Color*>(&v->colour),
+                              stride, &v->u, stride, vertexCount, indices, indexCount,
+                              static_cast<int>(sizeof(int)));
+    }
+
+    void fill(const DrawCommand& cmd) {
+        const SDL_FRect r{cmd.x, cmd.y, cmd.w, cmd.h};
+        const Color4B c = cmd.colour;
+        SDL_SetRenderDrawBlendMode(sdl, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(sdl, c.r, c.g, c.b, c.a);
+        SDL_RenderFillRectF(sdl, &r);
+    }
+
+    void submit(const DrawList& l) {
+        SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
+        SDL_RenderClear(sdl);
+        int calls = 0;
+        for (const DrawCommand& cmd : l.commands) {
+            if (cmd.kind == DrawCommand::Kind::FillRect) {
+                fill(cmd);
+                continue;
+            }
+            SDL_Texture* t = texture(cmd.page);
+            if (t == nullptr || cmd.indexCount == 0) {
+                continue;
+            }
+            SDL_SetTextureBlendMode(t, cmd.blend == DrawBlend::Additive ? SDL_BLENDMODE_ADD
+                                                                        : SDL_BLENDMODE_BLEND);
+            const DrawVertex* v = l.vertices.data() + cmd.firstVertex;
+            const int* idx = l.indices.data() + cmd.firstIndex;
+            if (software && rework(cmd.page, v, cmd.vertexCount)) {
+                v = scratchVerts.data();
+                idx = scratchIndices.data();
+                geometry(t, v, static_cast<int>(scratchVerts.size()), idx,
+                         static_cast<int>(scratchIndices.size()));
+            } else {
+                geometry(t, v, cmd.vertexCount, idx, cmd.indexCount);
+            }
             ++calls;
         }
-        verts.clear();
-        indices.clear();
+        lastCalls = calls;
+        lastQuads = l.quads;
+        ++frames;
     }
 
-    UvRect uvOf(int page, const SDL_Rect& r) const {
-        const SDL_Surface* s = atlas.pageSurface(page);
-        const float w = static_cast<float>(s->w);
-        const float h = static_cast<float>(s->h);
-        return {static_cast<float>(r.x) / w, static_cast<float>(r.y) / h,
-                static_cast<float>(r.x + r.w) / w, static_cast<float>(r.y + r.h) / h};
-    }
+    // --- SDL 2.26's software renderer ----------------------------------------------------------
 
-    // Corners in output pixels, in the order bottom-left, bottom-right, top-right, top-left of
-    // the picture (texture rows run top-down).
-    void pushQuad(const SDL_FPoint (&p)[4], int page, const UvRect& uv, SDL_Color c, Blend blend) {
-        const float minX = std::min({p[0].x, p[1].x, p[2].x, p[3].x});
-        const float maxX = std::max({p[0].x, p[1].x, p[2].x, p[3].x});
-        const float minY = std::min({p[0].y, p[1].y, p[2].y, p[3].y});
-        const float maxY = std::max({p[0].y, p[1].y, p[2].y, p[3].y});
-        if (maxX <= 0 || maxY <= 0 || minX >= outW || minY >= outH) {
-            return;
-        }
-        if (page != batchPage || blend != batchBlend) {
-            flush();
-            batchPage = page;
-            batchBlend = blend;
-        }
-        ++quadCount;
-        // SDL's software renderer draws two triangles that form an upright rectangle as a plain
-        // blit (either diagonal), which cannot turn the picture by a quarter; those quads (the
-        // picture's x axis upright on screen) go as four triangles around the centre instead.
-        const bool quarterTurn =
-            software && std::abs(p[0].x - p[1].x) < 0.5f && std::abs(p[0].y - p[3].y) < 0.5f;
-        const int n = software ? softwareSplits(p, page, uv, quarterTurn) : 1;
-        if (n == 1) {
-            emitQuad(p, uv, c, quarterTurn);
-            return;
-        }
-        const SDL_FPoint ex{p[1].x - p[0].x, p[1].y - p[0].y};
-        const SDL_FPoint ey{p[3].x - p[0].x, p[3].y - p[0].y};
-        const float fn = static_cast<float>(n);
-        auto at = [&](int i, int j) {
-            const float s = static_cast<float>(i) / fn, t = static_cast<float>(j) / fn;
-            return SDL_FPoint{p[0].x + ex.x * s + ey.x * t, p[0].y + ex.y * s + ey.y * t};
-        };
-        for (int j = 0; j < n; ++j) {
-            for (int i = 0; i < n; ++i) {
-                const SDL_FPoint q[4] = {at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1)};
-                const float s0 = static_cast<float>(i) / fn, s1 = static_cast<float>(i + 1) / fn;
-                const float t0 = static_cast<float>(j) / fn, t1 = static_cast<float>(j + 1) / fn;
-                const UvRect sub{uv.u0 + (uv.u1 - uv.u0) * s0, uv.v1 + (uv.v0 - uv.v1) * t1,
-                                 uv.u0 + (uv.u1 - uv.u0) * s1, uv.v1 + (uv.v0 - uv.v1) * t0};
-                emitQuad(q, sub, c, quarterTurn);
-            }
-        }
-    }
-
-    void emitQuad(const SDL_FPoint (&p)[4], const UvRect& uv, SDL_Color c, bool quarterTurn) {
-        const int base = static_cast<int>(verts.size());
-        verts.push_back({p[0], c, {uv.u0, uv.v1}});
-        verts.push_back({p[1], c, {uv.u1, uv.v1}});
-        verts.push_back({p[2], c, {uv.u1, uv.v0}});
-        verts.push_back({p[3], c, {uv.u0, uv.v0}});
-        if (quarterTurn) {
-            const SDL_FPoint mid{(p[0].x + p[2].x) * 0.5f, (p[0].y + p[2].y) * 0.5f};
-            verts.push_back({mid, c, {(uv.u0 + uv.u1) * 0.5f, (uv.v0 + uv.v1) * 0.5f}});
-            for (int i : {4, 0, 1, 4, 1, 2, 4, 2, 3, 4, 3, 0}) {
-                indices.push_back(base + i);
-            }
-            return;
-        }
-        // The third vertex of both triangles is the top-left one (see softwareSplits).
-        for (int i : {0, 1, 3, 1, 2, 3}) {
-            indices.push_back(base + i);
-        }
+    // SDL's software renderer draws two triangles that form an upright rectangle as a plain blit
+    // (either diagonal), which cannot turn the picture by a quarter; those quads (the picture's
+    // x axis upright on screen) go as four triangles around the centre instead.
+    static bool quarterTurn(const Corner (&p)[4]) {
+        return std::abs(p[0].x - p[1].x) < 0.5f && std::abs(p[0].y - p[3].y) < 0.5f;
     }
 
     // SDL 2.26's software triangle filler multiplies the third vertex's texel coordinate by the
     // triangle's doubled area in 1-bit fixed point (x4) in 32 bits: past 2^31 it reads outside
     // the texture and crashes. Quads whose triangles could get near that are split into n x n.
     // Exact upright rectangles are blitted by SDL without that arithmetic and are never split.
-    int softwareSplits(const SDL_FPoint (&p)[4], int page, const UvRect& uv,
-                       bool quarterTurn) const {
-        const bool upright = !quarterTurn && p[0].y == p[1].y && p[1].x == p[2].x &&
-                             p[2].y == p[3].y && p[3].x == p[0].x;
+    int splits(const Corner (&p)[4], int page, const UvRect& uv, bool turn) const {
+        const bool upright =
+            !turn && p[0].y == p[1].y && p[1].x == p[2].x && p[2].y == p[3].y && p[3].x == p[0].x;
         if (upright) {
             return 1;
         }
@@ -213,7 +166,7 @@ struct SdlRenderer::Impl {
         const float w = static_cast<float>(s->w), h = static_cast<float>(s->h);
         // The third vertex: top-left for both triangles of a quad, any corner in a fan.
         float texel = std::max(std::max(uv.u0, uv.u1) * w, uv.v0 * h);
-        if (quarterTurn) {
+        if (turn) {
             texel = std::max(texel, uv.v1 * h);
         }
         constexpr float kSafe = 1073741824.0f; // 2^30: half the limit
@@ -224,205 +177,92 @@ struct SdlRenderer::Impl {
         return std::min(64, static_cast<int>(std::ceil(std::sqrt(risk / kSafe))));
     }
 
-    // The rectangle (0, 0, w, h) of a node's space through m.
-    void pushRect(const AffineTransform& m, float w, float h, int page, const UvRect& uv,
-                  SDL_Color c, Blend blend) {
-        const SDL_FPoint p[4] = {point(m, 0, 0), point(m, w, 0), point(m, w, h), point(m, 0, h)};
-        pushQuad(p, page, uv, c, blend);
+    static void corners(const DrawVertex* q, Corner (&p)[4], UvRect& uv, Color4B& c) {
+        for (int k = 0; k < 4; ++k) {
+            p[k] = {q[k].x, q[k].y};
+        }
+        // Bottom-left carries (u0, v1), top-right (u1, v0).
+        uv = {q[0].u, q[2].v, q[2].u, q[0].v};
+        c = q[0].colour;
     }
 
-    static SDL_FPoint point(const AffineTransform& m, float x, float y) {
-        return {m.a * x + m.c * y + m.tx, m.b * x + m.d * y + m.ty};
-    }
-
-    // Plain colour: the white patch of the page being batched when it has one (no flush). On a
-    // software renderer an upright rectangle is filled directly, some fifty times faster than
-    // blitting the patch over it (the fade's black covers the whole window every frame).
-    void pushSolid(const AffineTransform& m, float w, float h, SDL_Color c) {
-        if (software && m.b == 0 && m.c == 0) {
-            fillRect(m, w, h, c);
-            return;
+    // True (and the command's quads in the scratch buffers) when any quad of the command needs
+    // reworking; false when it can go to SDL as it is.
+    bool rework(int page, const DrawVertex* v, int vertexCount) {
+        const int quads = vertexCount / 4;
+        bool any = false;
+        for (int k = 0; k < quads && !any; ++k) {
+            Corner p[4];
+            UvRect uv{};
+            Color4B c;
+            corners(v + 4 * k, p, uv, c);
+            const bool turn = quarterTurn(p);
+            any = turn || splits(p, page, uv, turn) > 1;
         }
-        int page = batchPage;
-        const SDL_Rect* white = atlas.whitePatch(page);
-        if (white == nullptr) {
-            page = atlas.whitePage();
-            white = atlas.whitePatch(page);
-            if (white == nullptr) {
-                return;
-            }
+        if (!any) {
+            return false;
         }
-        pushRect(m, w, h, page, uvOf(page, *white), c, Blend::Normal);
-    }
-
-    void fillRect(const AffineTransform& m, float w, float h, SDL_Color c) {
-        const float x0 = std::min(m.tx, m.a * w + m.tx), x1 = std::max(m.tx, m.a * w + m.tx);
-        const float y0 = std::min(m.ty, m.d * h + m.ty), y1 = std::max(m.ty, m.d * h + m.ty);
-        if (x1 <= 0 || y1 <= 0 || x0 >= outW || y0 >= outH) {
-            return;
-        }
-        flush(); // what came before stays below
-        const SDL_FRect r{x0, y0, x1 - x0, y1 - y0};
-        SDL_SetRenderDrawBlendMode(sdl, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-        SDL_SetRenderDrawColor(sdl, c.r, c.g, c.b, c.a);
-        SDL_RenderFillRectF(sdl, &r);
-        ++quadCount;
-    }
-
-    void refreshNames() {
-        const std::string& r = Assets::root();
-        if (r != root) {
-            root = r;
-            byName.clear();
-            embeddedByEmitter.clear();
-        }
-    }
-
-    const AtlasPicture* pictureNamed(const std::string& name) {
-        auto it = byName.find(name);
-        if (it == byName.end()) {
-            it = byName.emplace(name, atlas.picture(Assets::fullPath(name))).first;
-        }
-        return it->second;
-    }
-
-    const AtlasPicture& particlePicture(const ParticleSystem& ps) {
-        const ParticleConfig& cfg = ps.config();
-        const AtlasPicture* pic = nullptr;
-        if (!cfg.textureFile.empty()) {
-            pic = pictureNamed(cfg.textureFile);
-        } else if (!cfg.textureData.empty()) {
-            auto it = embeddedByEmitter.find(ps.file());
-            if (it == embeddedByEmitter.end()) {
-                const std::string key = "embedded picture of " + Assets::fullPath(ps.file());
-                it = embeddedByEmitter
-                         .emplace(ps.file(), atlas.pictureFromMemory(key, cfg.textureData))
-                         .first;
-            }
-            pic = it->second;
-        }
-        return pic != nullptr ? *pic : atlas.softDot();
-    }
-
-    void drawSprite(const Sprite& s, const AffineTransform& m) {
-        const Size size = s.contentSize();
-        if (s.opacity() == 0 || !(size.width > 0) || !(size.height > 0)) {
-            return;
-        }
-        const AtlasPicture* pic = s.hasPicture() ? pictureNamed(s.texture()) : nullptr;
-        if (pic == nullptr) {
-            SDL_Color c = kMagenta;
-            c.a = s.opacity();
-            pushSolid(m, size.width, size.height, c);
-            return;
-        }
-        UvRect uv = uvOf(pic->page, pic->rect);
-        if (s.isFlippedX()) {
-            std::swap(uv.u0, uv.u1);
-        }
-        pushRect(m, size.width, size.height, pic->page, uv, {255, 255, 255, s.opacity()},
-                 Blend::Normal);
-    }
-
-    void drawLayerColor(const LayerColor& l, const AffineTransform& m) {
-        const Color4B col = l.color();
-        const Uint8 a = scaleAlpha(col.a, l.opacity());
-        const Size size = l.contentSize();
-        if (a == 0 || !(size.width > 0) || !(size.height > 0)) {
-            return;
-        }
-        pushSolid(m, size.width, size.height, {col.r, col.g, col.b, a});
-    }
-
-    // Particles live in the emitter's parent space, so `m` is the parent's transform.
-    void drawParticles(const ParticleSystem& ps, const AffineTransform& m) {
-        const std::vector<Particle>& all = ps.particles();
-        if (all.empty() || ps.opacity() == 0) {
-            return;
-        }
-        const AtlasPicture& pic = particlePicture(ps);
-        const UvRect uv = uvOf(pic.page, pic.rect);
-        const Blend blend = ps.isAdditive() ? Blend::Additive : Blend::Normal;
-        const float opacity = static_cast<float>(ps.opacity()) / 255.0f;
-        for (const Particle& p : all) {
-            const float half = p.size * 0.5f;
-            if (!(half > 0)) {
+        scratchVerts.clear();
+        scratchIndices.clear();
+        for (int k = 0; k < quads; ++k) {
+            Corner p[4];
+            UvRect uv{};
+            Color4B c;
+            corners(v + 4 * k, p, uv, c);
+            const bool turn = quarterTurn(p);
+            const int n = splits(p, page, uv, turn);
+            if (n == 1) {
+                emit(p, uv, c, turn);
                 continue;
             }
-            const SDL_Color c{toByte(p.color.r), toByte(p.color.g), toByte(p.color.b),
-                              toByte(p.color.a * opacity)};
-            if (c.a == 0) {
-                continue; // adds nothing in either blend mode
+            const Corner ex{p[1].x - p[0].x, p[1].y - p[0].y};
+            const Corner ey{p[3].x - p[0].x, p[3].y - p[0].y};
+            const float fn = static_cast<float>(n);
+            auto at = [&](int i, int j) {
+                const float s = static_cast<float>(i) / fn, t = static_cast<float>(j) / fn;
+                return Corner{p[0].x + ex.x * s + ey.x * t, p[0].y + ex.y * s + ey.y * t};
+            };
+            for (int j = 0; j < n; ++j) {
+                for (int i = 0; i < n; ++i) {
+                    const Corner q[4] = {at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1)};
+                    const float s0 = static_cast<float>(i) / fn;
+                    const float s1 = static_cast<float>(i + 1) / fn;
+                    const float t0 = static_cast<float>(j) / fn;
+                    const float t1 = static_cast<float>(j + 1) / fn;
+                    const UvRect sub{uv.u0 + (uv.u1 - uv.u0) * s0, uv.v1 + (uv.v0 - uv.v1) * t1,
+                                     uv.u0 + (uv.u1 - uv.u0) * s1, uv.v1 + (uv.v0 - uv.v1) * t0};
+                    emit(q, sub, c, turn);
+                }
             }
-            // Clockwise on screen: the local axes of the particle in parent space, times half.
-            const float rad = p.rotation * kDegToRad;
-            const float cs = std::cos(rad) * half;
-            const float sn = std::sin(rad) * half;
-            const float ax = m.a * cs - m.c * sn, ay = m.b * cs - m.d * sn; // local +x
-            const float bx = m.a * sn + m.c * cs, by = m.b * sn + m.d * cs; // local +y
-            const SDL_FPoint o = point(m, p.pos.x, p.pos.y);
-            const SDL_FPoint q[4] = {{o.x - ax - bx, o.y - ay - by},
-                                     {o.x + ax - bx, o.y + ay - by},
-                                     {o.x + ax + bx, o.y + ay + by},
-                                     {o.x - ax + bx, o.y - ay + by}};
-            pushQuad(q, pic.page, uv, c, blend);
         }
+        return true;
     }
 
-    void visit(const Node& n, const AffineTransform& parent) {
-        if (!n.isVisible()) {
+    void emit(const Corner (&p)[4], const UvRect& uv, Color4B c, bool turn) {
+        const int base = static_cast<int>(scratchVerts.size());
+        scratchVerts.push_back({p[0].x, p[0].y, c, uv.u0, uv.v1});
+        scratchVerts.push_back({p[1].x, p[1].y, c, uv.u1, uv.v1});
+        scratchVerts.push_back({p[2].x, p[2].y, c, uv.u1, uv.v0});
+        scratchVerts.push_back({p[3].x, p[3].y, c, uv.u0, uv.v0});
+        if (turn) {
+            scratchVerts.push_back({(p[0].x + p[2].x) * 0.5f, (p[0].y + p[2].y) * 0.5f, c,
+                                    (uv.u0 + uv.u1) * 0.5f, (uv.v0 + uv.v1) * 0.5f});
+            for (int i : {4, 0, 1, 4, 1, 2, 4, 2, 3, 4, 3, 0}) {
+                scratchIndices.push_back(base + i);
+            }
             return;
         }
-        const AffineTransform m = parent * n.nodeToParentTransform();
-        const auto& kids = n.children();
-        size_t i = 0;
-        for (; i < kids.size() && kids[i]->localZOrder() < 0; ++i) {
-            visit(*kids[i], m);
-        }
-        if (const auto* s = dynamic_cast<const Sprite*>(&n)) {
-            drawSprite(*s, m);
-        } else if (const auto* l = dynamic_cast<const LayerColor*>(&n)) {
-            drawLayerColor(*l, m);
-        } else if (const auto* ps = dynamic_cast<const ParticleSystem*>(&n)) {
-            drawParticles(*ps, parent);
-        }
-        for (; i < kids.size(); ++i) {
-            visit(*kids[i], m);
+        // The third vertex of both triangles is the top-left one (see splits).
+        for (int i : {0, 1, 3, 1, 2, 3}) {
+            scratchIndices.push_back(base + i);
         }
     }
 
     void draw(Director& director) {
         int w = 0, h = 0;
         SDL_GetRendererOutputSize(sdl, &w, &h);
-        outW = static_cast<float>(w);
-        outH = static_cast<float>(h);
-        calls = 0;
-        quadCount = 0;
-        batchPage = -1;
-        refreshNames();
-
-        SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
-        SDL_RenderClear(sdl);
-
-        const Size design = director.designSize();
-        const Scene* scene = director.sceneToDraw();
-        if (scene != nullptr && design.width > 0 && design.height > 0) {
-            AffineTransform toPixels;
-            toPixels.a = outW / design.width;
-            toPixels.d = -outH / design.height;
-            toPixels.ty = outH;
-            visit(*scene, toPixels);
-        }
-        if (director.isInTransition()) {
-            const Uint8 a = toByte(director.transitionBlackAlpha());
-            if (a > 0) {
-                pushSolid(AffineTransform::identity(), outW, outH, {0, 0, 0, a});
-            }
-        }
-        flush();
-        lastCalls = calls;
-        lastQuads = quadCount;
-        ++frames;
+        builder.build(director, static_cast<float>(w), static_cast<float>(h), atlas, list);
+        submit(list);
     }
 };
 
@@ -432,6 +272,7 @@ SdlRenderer::SdlRenderer(SDL_Renderer* sdl) : impl_(std::make_unique<Impl>()) {
     if (sdl != nullptr && SDL_GetRendererInfo(sdl, &info) == 0) {
         impl_->software = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     }
+    impl_->builder.setOptions({.fillUprightRects = impl_->software});
 }
 
 SdlRenderer::~SdlRenderer() = default;
@@ -443,6 +284,10 @@ void SdlRenderer::render(Director& director) {
 
 void SdlRenderer::draw(Director& director) {
     impl_->draw(director);
+}
+
+void SdlRenderer::submit(const DrawList& list) {
+    impl_->submit(list);
 }
 
 int SdlRenderer::geometryCalls() const {

@@ -1,13 +1,13 @@
 // SdlRenderer: the engine's renderer on an SDL_Renderer (a window's or a software one). Each
-// frame it walks the running scene (during a fade the outgoing one in the first half) with the
-// full node transforms, turns sprites, colour layers and particles into textured quads on the
-// shared atlas pages, and hands consecutive quads of one page and one blend mode to a single
-// SDL_RenderGeometry call; the fade's black goes on top. Design units map to the output pixels by
-// exact fit. A picture that cannot be drawn shows as a magenta box. Textures filter linearly on
-// GPU renderers and take the nearest texel on SDL's software renderer (see texture()), which also
-// needs a few workarounds for SDL 2.26's triangle filler (see pushQuad and softwareSplits).
-// It does not own the SDL_Renderer, open windows or read input. Needs SDL2, SDL2_image (through
-// PictureAtlas) and the engine's scene graph; main thread only. No SDL type leaks out of here.
+// frame the engine's DrawListBuilder turns the director's frame into a draw list on the shared
+// atlas pages; this renderer uploads the pages' new pictures and submits the list, one
+// SDL_RenderGeometry call per command. Textures filter linearly on GPU renderers and take the
+// nearest texel on SDL's software renderer (see texture()), which also gets its upright plain
+// rectangles as fills and needs a few workarounds for SDL 2.26's triangle filler (see
+// quarterTurn and splits).
+// It does not walk the scene, own the SDL_Renderer, open windows or read input. Needs SDL2,
+// SDL2_image (through PictureAtlas) and the engine's draw list; main thread only. No SDL type
+// leaks out of here.
 #pragma once
 
 #include "engine/platform/Renderer.h"
@@ -17,6 +17,8 @@
 struct SDL_Renderer;
 
 namespace engine {
+
+struct DrawList;
 
 class SdlRenderer : public Renderer {
 public:
@@ -30,6 +32,8 @@ public:
     void render(Director& director) override;
     // Draws the frame without presenting it (to read its pixels first).
     void draw(Director& director);
+    // Clears the output and draws the list (built for this renderer's pages), without presenting.
+    void submit(const DrawList& list);
 
     // SDL_RenderGeometry calls and quads of the last frame drawn.
     int geometryCalls() const;

@@ -1,0 +1,35 @@
+// PictureSource: where a renderer keeps the pictures the draw list refers to. A picture is a
+// region of one page (a texture the renderer uploads), given as texture coordinates; pages also
+// hold white patches for plain colour, so that coloured quads batch with the pictures around
+// them. The platform implements it (the desktop one with its atlas); the draw list builder only
+// asks. Main thread only.
+#pragma once
+
+#include <string>
+
+namespace engine {
+
+struct PictureRegion {
+    int page = -1;
+    // Texture coordinates of the picture's top-left (u0, v0) and bottom-right (u1, v1) corners.
+    float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
+};
+
+class PictureSource {
+public:
+    virtual ~PictureSource() = default;
+    // The picture at `path` (a full path), loaded on first use; nullptr when it cannot be drawn
+    // (the source logs why, once).
+    virtual const PictureRegion* picture(const std::string& path) = 0;
+    // A picture decoded from encoded bytes (PNG ...), kept under `key`; nullptr on failure.
+    virtual const PictureRegion* pictureFromMemory(const std::string& key,
+                                                   const std::string& bytes) = 0;
+    // The built-in soft white dot (particles without a picture of their own).
+    virtual const PictureRegion& softDot() = 0;
+    // A white patch on `page`, or nullptr when that page has none.
+    virtual const PictureRegion* whitePatch(int page) = 0;
+    // A white patch on some page, made when there is none yet; nullptr when none can be made.
+    virtual const PictureRegion* anyWhitePatch() = 0;
+};
+
+} // namespace engine

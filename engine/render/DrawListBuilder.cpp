@@ -1,0 +1,273 @@
+// DrawListBuilder: scene walk -> quads -> commands. Needs the director, the node types it draws
+// and the asset root (pictures are asked for by full path).
+#include "engine/render/DrawListBuilder.h"
+
+#include "engine/base/Assets.h"
+#include "engine/director/Director.h"
+#include "engine/nodes/LayerColor.h"
+#include "engine/nodes/Sprite.h"
+#include "engine/particles/ParticleSystem.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+namespace {
+
+constexpr float kDegToRad = 3.14159265358979f / 180.0f;
+constexpr Color4B kMagenta{255, 0, 255, 255};
+
+std::uint8_t toByte(float v) {
+    return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+}
+
+std::uint8_t scaleAlpha(unsigned a, unsigned opacity) {
+    return static_cast<std::uint8_t>((a * opacity + 127) / 255);
+}
+
+} // namespace
+
+void DrawListBuilder::build(const Director& director, float w, float h, PictureSource& pictures,
+                            DrawList& list) {
+    list.clear();
+    list.width = w;
+    list.height = h;
+    pictures_ = &pictures;
+    list_ = &list;
+    batchPage_ = -1;
+    batchBlend_ = DrawBlend::Normal;
+    batchOpen_ = false;
+    if (Assets::root() != root_) {
+        root_ = Assets::root();
+        byName_.clear();
+        embeddedByEmitter_.clear();
+    }
+
+    const Size design = director.designSize();
+    const Scene* scene = director.sceneToDraw();
+    if (scene != nullptr && design.width > 0 && design.height > 0) {
+        AffineTransform toPixels;
+        toPixels.a = w / design.width;
+        toPixels.d = -h / design.height;
+        toPixels.ty = h;
+        visit(*scene, toPixels);
+    }
+    if (director.isInTransition()) {
+        const std::uint8_t a = toByte(director.transitionBlackAlpha());
+        if (a > 0) {
+            pushSolid(AffineTransform::identity(), w, h, {0, 0, 0, a});
+        }
+    }
+    pictures_ = nullptr;
+    list_ = nullptr;
+}
+
+void DrawListBuilder::visit(const Node& n, const AffineTransform& parent) {
+    if (!n.isVisible()) {
+        return;
+    }
+    const AffineTransform m = parent * n.nodeToParentTransform();
+    const auto& kids = n.children();
+    size_t i = 0;
+    for (; i < kids.size() && kids[i]->localZOrder() < 0; ++i) {
+        visit(*kids[i], m);
+    }
+    if (const auto* s = dynamic_cast<const Sprite*>(&n)) {
+        drawSprite(*s, m);
+    } else if (const auto* l = dynamic_cast<const LayerColor*>(&n)) {
+        drawLayerColor(*l, m);
+    } else if (const auto* ps = dynamic_cast<const ParticleSystem*>(&n)) {
+        drawParticles(*ps, parent); // particles live in the emitter's parent space
+    }
+    for (; i < kids.size(); ++i) {
+        visit(*kids[i], m);
+    }
+}
+
+DrawListBuilder::Quad DrawListBuilder::rect(const AffineTransform& m, float w, float h) {
+    // The rectangle (0, 0, w, h) of a node's space: bottom-left, bottom-right, top-right, top-left.
+    Quad q{};
+    const float xs[4] = {0, w, w, 0};
+    const float ys[4] = {0, 0, h, h};
+    for (int k = 0; k < 4; ++k) {
+        q.x[k] = m.a * xs[k] + m.c * ys[k] + m.tx;
+        q.y[k] = m.b * xs[k] + m.d * ys[k] + m.ty;
+    }
+    return q;
+}
+
+bool DrawListBuilder::offScreen(const Quad& q) const {
+    const float minX = std::min({q.x[0], q.x[1], q.x[2], q.x[3]});
+    const float maxX = std::max({q.x[0], q.x[1], q.x[2], q.x[3]});
+    const float minY = std::min({q.y[0], q.y[1], q.y[2], q.y[3]});
+    const float maxY = std::max({q.y[0], q.y[1], q.y[2], q.y[3]});
+    if (maxX <= 0 || maxY <= 0 || minX >= list_->width || minY >= list_->height) {
+        return true;
+    }
+    // No area (a scale of zero on either axis): nothing would be drawn.
+    const float area =
+        (q.x[1] - q.x[0]) * (q.y[3] - q.y[0]) - (q.y[1] - q.y[0]) * (q.x[3] - q.x[0]);
+    return area == 0.0f || std::isnan(area);
+}
+
+void DrawListBuilder::pushQuad(const Quad& q, const PictureRegion& pic, Color4B c,
+                               DrawBlend blend) {
+    if (offScreen(q)) {
+        return;
+    }
+    DrawList& l = *list_;
+    if (!batchOpen_ || pic.page != batchPage_ || blend != batchBlend_) {
+        DrawCommand cmd;
+        cmd.kind = DrawCommand::Kind::Triangles;
+        cmd.blend = blend;
+        cmd.page = pic.page;
+        cmd.firstVertex = static_cast<int>(l.vertices.size());
+        cmd.firstIndex = static_cast<int>(l.indices.size());
+        l.commands.push_back(cmd);
+        batchPage_ = pic.page;
+        batchBlend_ = blend;
+        batchOpen_ = true;
+    }
+    DrawCommand& cmd = l.commands.back();
+    const int base = cmd.vertexCount;
+    l.vertices.push_back({q.x[0], q.y[0], c, pic.u0, pic.v1});
+    l.vertices.push_back({q.x[1], q.y[1], c, pic.u1, pic.v1});
+    l.vertices.push_back({q.x[2], q.y[2], c, pic.u1, pic.v0});
+    l.vertices.push_back({q.x[3], q.y[3], c, pic.u0, pic.v0});
+    for (int i : {0, 1, 3, 1, 2, 3}) {
+        l.indices.push_back(base + i);
+    }
+    cmd.vertexCount += 4;
+    cmd.indexCount += 6;
+    ++l.quads;
+}
+
+void DrawListBuilder::pushSolid(const AffineTransform& m, float w, float h, Color4B c) {
+    if (options_.fillUprightRects && m.b == 0 && m.c == 0) {
+        const float x0 = std::min(m.tx, m.a * w + m.tx), x1 = std::max(m.tx, m.a * w + m.tx);
+        const float y0 = std::min(m.ty, m.d * h + m.ty), y1 = std::max(m.ty, m.d * h + m.ty);
+        if (x1 <= 0 || y1 <= 0 || x0 >= list_->width || y0 >= list_->height || !(x1 > x0) ||
+            !(y1 > y0)) {
+            return;
+        }
+        DrawCommand cmd;
+        cmd.kind = DrawCommand::Kind::FillRect;
+        cmd.x = x0;
+        cmd.y = y0;
+        cmd.w = x1 - x0;
+        cmd.h = y1 - y0;
+        cmd.colour = c;
+        cmd.firstVertex = static_cast<int>(list_->vertices.size());
+        cmd.firstIndex = static_cast<int>(list_->indices.size());
+        list_->commands.push_back(cmd);
+        batchOpen_ = false; // what came before stays below
+        ++list_->quads;
+        return;
+    }
+    const Quad q = rect(m, w, h);
+    if (offScreen(q)) {
+        return;
+    }
+    // The white patch of the page being batched when it has one, so the batch goes on.
+    const PictureRegion* white = pictures_->whitePatch(batchPage_);
+    if (white == nullptr) {
+        white = pictures_->anyWhitePatch();
+        if (white == nullptr) {
+            return;
+        }
+    }
+    pushQuad(q, *white, c, DrawBlend::Normal);
+}
+
+const PictureRegion* DrawListBuilder::pictureNamed(const std::string& name) {
+    auto it = byName_.find(name);
+    if (it == byName_.end()) {
+        it = byName_.emplace(name, pictures_->picture(Assets::fullPath(name))).first;
+    }
+    return it->second;
+}
+
+const PictureRegion& DrawListBuilder::particlePicture(const ParticleSystem& ps) {
+    const ParticleConfig& cfg = ps.config();
+    const PictureRegion* pic = nullptr;
+    if (!cfg.textureFile.empty()) {
+        pic = pictureNamed(cfg.textureFile);
+    } else if (!cfg.textureData.empty()) {
+        auto it = embeddedByEmitter_.find(ps.file());
+        if (it == embeddedByEmitter_.end()) {
+            const std::string key = "embedded picture of " + Assets::fullPath(ps.file());
+            it = embeddedByEmitter_
+                     .emplace(ps.file(), pictures_->pictureFromMemory(key, cfg.textureData))
+                     .first;
+        }
+        pic = it->second;
+    }
+    return pic != nullptr ? *pic : pictures_->softDot();
+}
+
+void DrawListBuilder::drawSprite(const Sprite& s, const AffineTransform& m) {
+    const Size size = s.contentSize();
+    if (s.opacity() == 0 || !(size.width > 0) || !(size.height > 0)) {
+        return;
+    }
+    const Quad q = rect(m, size.width, size.height);
+    if (offScreen(q)) {
+        return; // parked or scrolled away: its picture is not even looked up
+    }
+    const PictureRegion* pic = s.hasPicture() ? pictureNamed(s.texture()) : nullptr;
+    if (pic == nullptr) {
+        Color4B c = kMagenta;
+        c.a = s.opacity();
+        pushSolid(m, size.width, size.height, c);
+        return;
+    }
+    PictureRegion region = *pic;
+    if (s.isFlippedX()) {
+        std::swap(region.u0, region.u1);
+    }
+    pushQuad(q, region, {255, 255, 255, s.opacity()}, DrawBlend::Normal);
+}
+
+void DrawListBuilder::drawLayerColor(const LayerColor& l, const AffineTransform& m) {
+    const Color4B col = l.color();
+    const std::uint8_t a = scaleAlpha(col.a, l.opacity());
+    const Size size = l.contentSize();
+    if (a == 0 || !(size.width > 0) || !(size.height > 0)) {
+        return;
+    }
+    pushSolid(m, size.width, size.height, {col.r, col.g, col.b, a});
+}
+
+void DrawListBuilder::drawParticles(const ParticleSystem& ps, const AffineTransform& m) {
+    const std::vector<Particle>& all = ps.particles();
+    if (all.empty() || ps.opacity() == 0) {
+        return;
+    }
+    const PictureRegion& pic = particlePicture(ps);
+    const DrawBlend blend = ps.isAdditive() ? DrawBlend::Additive : DrawBlend::Normal;
+    const float opacity = static_cast<float>(ps.opacity()) / 255.0f;
+    for (const Particle& p : all) {
+        const float half = p.size * 0.5f;
+        if (!(half > 0)) {
+            continue;
+        }
+        const Color4B c{toByte(p.color.r), toByte(p.color.g), toByte(p.color.b),
+                        toByte(p.color.a * opacity)};
+        if (c.a == 0) {
+            continue; // adds nothing in either blend mode
+        }
+        // Clockwise on screen: the local axes of the particle in parent space, times half.
+        const float rad = p.rotation * kDegToRad;
+        const float cs = std::cos(rad) * half;
+        const float sn = std::sin(rad) * half;
+        const float ax = m.a * cs - m.c * sn, ay = m.b * cs - m.d * sn; // local +x
+        const float bx = m.a * sn + m.c * cs, by = m.b * sn + m.d * cs; // local +y
+        const float ox = m.a * p.pos.x + m.c * p.pos.y + m.tx;
+        const float oy = m.b * p.pos.x + m.d * p.pos.y + m.ty;
+        const Quad q{{ox - ax - bx, ox + ax - bx, ox + ax + bx, ox - ax + bx},
+                     {oy - ay - by, oy + ay - by, oy + ay + by, oy - ay + by}};
+        pushQuad(q, pic, c, blend);
+    }
+}
+
+} // namespace engine

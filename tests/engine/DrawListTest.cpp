@@ -1,0 +1,265 @@
+// The engine's draw list without pixels: what a frame turns into (quads in drawing order, in
+// window pixels), how quads batch into commands by page and blend mode, what is culled before
+// its picture is even looked up, plain rectangles as fills, and the fade's black on top. The
+// pictures come from a table: each name sits on a page of its own choosing.
+// A 1024 x 768 output maps design units 1:1 onto pixels with y flipped.
+#include "EngineTestSupport.h"
+
+#include "engine/nodes/LayerColor.h"
+#include "engine/nodes/Sprite.h"
+#include "engine/particles/ParticleSystem.h"
+#include "engine/render/DrawListBuilder.h"
+
+#include <map>
+
+using namespace engine;
+using namespace enginetest;
+
+namespace {
+
+// Pages by picture name (the file part); white patches on the pages listed in `white`.
+class TablePictures : public PictureSource {
+public:
+    std::map<std::string, int> pageOf = {{"a.png", 0}, {"b.png", 0}, {"c.png", 1}};
+    std::map<int, PictureRegion> white = {{0, {0, 0.5f, 0.5f, 0.5f, 0.5f}}};
+    std::vector<std::string> asked;
+
+    const PictureRegion* picture(const std::string& path) override {
+        const std::string name = path.substr(path.find_last_of('/') + 1);
+        asked.push_back(name);
+        auto it = pageOf.find(name);
+        if (it == pageOf.end()) {
+            return nullptr;
+        }
+        auto& r = regions_[name];
+        r = {it->second, 0.0f, 0.0f, 0.25f, 0.5f};
+        return &r;
+    }
+    const PictureRegion* pictureFromMemory(const std::string&, const std::string&) override {
+        return nullptr;
+    }
+    const PictureRegion& softDot() override { return dot_; }
+    const PictureRegion* whitePatch(int page) override {
+        auto it = white.find(page);
+        return it != white.end() ? &it->second : nullptr;
+    }
+    const PictureRegion* anyWhitePatch() override { return whitePatch(0); }
+
+private:
+    std::map<std::string, PictureRegion> regions_;
+    PictureRegion dot_{2, 0, 0, 1, 1};
+};
+
+class DrawListTest : public EngineTest {
+protected:
+    static void SetUpTestSuite() {
+        writePng("a.png", 40, 20);
+        writePng("b.png", 10, 10);
+        writePng("c.png", 30, 30);
+        writePng("missing_from_pages.png", 16, 8);
+        writeFile("sparks.plist", "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>"
+                                  "<key>maxParticles</key><integer>5</integer>"
+                                  "<key>particleLifespan</key><real>0.5</real>"
+                                  "<key>startParticleSize</key><real>8</real>"
+                                  "<key>startColorAlpha</key><real>1</real>"
+                                  "<key>finishColorAlpha</key><real>1</real>"
+                                  "<key>blendFuncSource</key><integer>770</integer>"
+                                  "<key>blendFuncDestination</key><integer>1</integer>"
+                                  "</dict></plist>");
+    }
+    void SetUp() override {
+        EngineTest::SetUp();
+        scene_ = runScene();
+    }
+
+    Sprite* sprite(const char* file, Vec2 at, int z = 0, Node* parent = nullptr) {
+        auto s = Sprite::create(file);
+        s->setPosition(at);
+        return (parent != nullptr ? parent : scene_)->addChild(std::move(s), z);
+    }
+    const DrawList& build() {
+        builder_.build(director(), 1024, 768, pictures_, list_);
+        return list_;
+    }
+    // Each command as "page:blend:quads", FillRect as "fill".
+    std::string commands() const {
+        std::string s;
+        for (const DrawCommand& c : list_.commands) {
+            if (!s.empty()) {
+                s += ' ';
+            }
+            if (c.kind == DrawCommand::Kind::FillRect) {
+                s += "fill";
+                continue;
+            }
+            s += std::to_string(c.page) + (c.blend == DrawBlend::Additive ? ":add:" : ":n:") +
+                 std::to_string(c.vertexCount / 4);
+        }
+        return s;
+    }
+    // The centre of every quad in drawing order, in design units (y up again).
+    std::vector<Vec2> centres() const {
+        std::vector<Vec2> out;
+        for (const DrawCommand& c : list_.commands) {
+            for (int q = 0; q < c.vertexCount / 4; ++q) {
+                const DrawVertex* v = &list_.vertices[static_cast<size_t>(c.firstVertex + 4 * q)];
+                out.push_back({(v[0].x + v[2].x) / 2, 768 - (v[0].y + v[2].y) / 2});
+            }
+        }
+        return out;
+    }
+
+    Scene* scene_ = nullptr;
+    TablePictures pictures_;
+    DrawListBuilder builder_;
+    DrawList list_;
+};
+
+TEST_F(DrawListTest, QuadsFollowTheTreeInDrawingOrder) {
+    Sprite* parent = sprite("a.png", {100, 100}, 1);
+    sprite("b.png", {0, 0}, -1, parent);  // behind its parent: parent's space, bottom-left
+    sprite("b.png", {40, 20}, 1, parent); // in front, at the parent's top-right corner
+    sprite("b.png", {500, 500}, 0);       // a sibling of lower z draws before the parent
+    build();
+    const std::vector<Vec2> expected = {{500, 500}, {80, 90}, {100, 100}, {120, 110}};
+    EXPECT_EQ(centres(), expected);
+    EXPECT_EQ(commands(), "0:n:4");
+    EXPECT_EQ(list_.quads, 4);
+
+    // Corners: bottom-left, bottom-right, top-right, top-left of the picture, in window pixels,
+    // with the picture's texture coordinates (v0 at the top).
+    const DrawVertex* v = &list_.vertices[8];
+    EXPECT_EQ((std::vector<float>{v[0].x, v[0].y, v[2].x, v[2].y}),
+              (std::vector<float>{80, 678, 120, 658}));
+    EXPECT_EQ((std::vector<float>{v[0].u, v[0].v, v[2].u, v[2].v}),
+              (std::vector<float>{0, 0.5f, 0.25f, 0}));
+    EXPECT_EQ((std::vector<int>(list_.indices.begin() + 12, list_.indices.begin() + 18)),
+              (std::vector<int>{8, 9, 11, 9, 10, 11}));
+
+    parent->setFlippedX(true);
+    build();
+    v = &list_.vertices[8];
+    EXPECT_EQ((std::vector<float>{v[0].u, v[2].u}), (std::vector<float>{0.25f, 0}));
+}
+
+TEST_F(DrawListTest, BatchesBreakOnPageAndBlendOnly) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> pictures;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"one page, one call", {"a.png", "b.png", "a.png"}, "0:n:3"},
+        {"each change of page a call", {"a.png", "c.png", "b.png"}, "0:n:1 1:n:1 0:n:1"},
+        {"consecutive pages merge", {"c.png", "c.png", "a.png"}, "1:n:2 0:n:1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Director::instance().reset();
+        scene_ = runScene();
+        float x = 100;
+        for (const char* p : c.pictures) {
+            sprite(p, {x += 50, 300});
+        }
+        build();
+        EXPECT_EQ(commands(), c.expected);
+    }
+
+    // An additive emitter breaks the batch of its page; a colour layer uses the white patch of
+    // the page being batched, or another page's when that page has none.
+    Director::instance().reset();
+    scene_ = runScene();
+    sprite("a.png", {100, 100});
+    auto ps = ParticleSystem::create("sparks.plist");
+    ps->setPosition(300, 300);
+    ASSERT_TRUE(ps->isValid());
+    const ParticleSystem* sparks = scene_->addChild(std::move(ps));
+    scene_->addChild(LayerColor::create({1, 2, 3, 255}, {50, 50}));
+    sprite("c.png", {200, 200});
+    scene_->addChild(LayerColor::create({1, 2, 3, 128}, {50, 50}));
+    step(60);
+    ASSERT_EQ(sparks->particles().size(), 5u);
+    build();
+    EXPECT_EQ(commands(), "0:n:1 2:add:5 0:n:1 1:n:1 0:n:1");
+}
+
+TEST_F(DrawListTest, WhatCannotShowIsDroppedBeforeItsPictureIsLookedUp) {
+    struct Case {
+        const char* name;
+        Vec2 at;
+        float scale;
+        std::uint8_t opacity;
+        bool drawn;
+    };
+    const std::vector<Case> cases = {
+        {"parked far away", {100000, 100000}, 1, 255, false},
+        {"just off the left edge", {-20.5f, 300}, 1, 255, false},
+        {"just off the top edge", {300, 778.5f}, 1, 255, false},
+        {"scale zero", {300, 300}, 0, 255, false},
+        {"transparent", {300, 300}, 1, 0, false},
+        {"crossing the right edge", {1030, 300}, 1, 255, true},
+        {"crossing the bottom edge", {300, 0}, 1, 255, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pictures_.asked.clear();
+        builder_ = DrawListBuilder(); // forgets the pictures it has looked up
+        Sprite* s = sprite("a.png", c.at);
+        s->setScale(c.scale);
+        s->setOpacity(c.opacity);
+        build();
+        EXPECT_EQ(list_.quads, c.drawn ? 1 : 0);
+        EXPECT_EQ(list_.commands.size(), c.drawn ? 1u : 0u);
+        EXPECT_EQ(pictures_.asked.size(), c.drawn ? 1u : 0u);
+        s->removeFromParent();
+        step();
+    }
+    // An unreadable picture or one the pages do not have: a magenta box of the node's size.
+    sprite("missing_from_pages.png", {300, 300});
+    build();
+    ASSERT_EQ(commands(), "0:n:1");
+    EXPECT_EQ(list_.vertices[0].colour, (Color4B{255, 0, 255, 255}));
+    EXPECT_EQ(list_.vertices[2].x - list_.vertices[0].x, 16);
+}
+
+TEST_F(DrawListTest, UprightPlainRectanglesBecomeFillsWhenAsked) {
+    scene_->addChild(LayerColor::create({0, 255, 0, 255}, {100, 50}))->setPosition(300, 400);
+    auto turned = LayerColor::create({0, 0, 255, 255}, {100, 50});
+    turned->setRotation(30);
+    scene_->addChild(std::move(turned));
+    sprite("a.png", {100, 100});
+    builder_.setOptions({.fillUprightRects = true});
+    build();
+    EXPECT_EQ(commands(), "fill 0:n:2");
+    const DrawCommand& f = list_.commands[0];
+    EXPECT_EQ((std::vector<float>{f.x, f.y, f.w, f.h}), (std::vector<float>{300, 318, 100, 50}));
+    EXPECT_EQ(f.colour, (Color4B{0, 255, 0, 255}));
+    EXPECT_EQ(list_.quads, 3);
+
+    builder_.setOptions({});
+    build();
+    EXPECT_EQ(commands(), "0:n:3");
+}
+
+TEST_F(DrawListTest, TheFadeGoesOnTopOfTheSceneItShows) {
+    sprite("c.png", {100, 100});
+    auto next = Scene::create();
+    auto s = Sprite::create("b.png");
+    s->setPosition(700, 700);
+    next->addChild(std::move(s));
+    director().replaceScene(std::move(next), 1.0f);
+    step(15); // a quarter: the old scene under half black
+    build();
+    EXPECT_EQ(commands(), "1:n:1 0:n:1");
+    EXPECT_EQ(centres().front(), Vec2(100, 100));
+    EXPECT_EQ(centres().back(), Vec2(512, 384));
+    EXPECT_NEAR(list_.vertices.back().colour.a, 128, 1);
+    step(30); // three quarters: the new scene
+    build();
+    EXPECT_EQ(centres().front(), Vec2(700, 700));
+    step(30);
+    build();
+    EXPECT_EQ(commands(), "0:n:1");
+}
+
+} // namespace
