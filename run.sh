@@ -4,6 +4,7 @@
 #   ./run.sh test                  install, build, run every test (plain, then with sanitizers)
 #   ./run.sh bench                 build optimised and run the benchmarks
 #   ./run.sh sheet                 build the assets and write build/contact-sheet.png
+#   ./run.sh shots [options]       the autoplay's offscreen shots of every level in build/shots/
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -59,8 +60,20 @@ sheet)
     tools/contact_sheet.sh build/assets build/contact-sheet.png
     echo "wrote build/contact-sheet.png"
     ;;
+shots)
+    install_missing
+    build dev
+    rm -rf build/shots
+    store=$(mktemp)
+    status=0
+    build/planecare --offscreen --autoplay --seed 1 --store "$store" --shots build/shots "$@" ||
+        status=$?
+    rm -f "$store"
+    echo "wrote build/shots/ ($(find build/shots -name '*.png' | wc -l) shots)"
+    exit $status
+    ;;
 *)
-    echo "usage: ./run.sh play|test|bench|sheet" >&2
+    echo "usage: ./run.sh play|test|bench|sheet|shots" >&2
     exit 2
     ;;
 esac

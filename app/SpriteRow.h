@@ -19,7 +19,7 @@ enum class InsetSide { None, Left, Right, Up, Down };
 
 struct SpriteRow {
     const char* image = nullptr;
-    engine::Vec2 pos;
+    engine::Vec2 pos{};
     int z = 0;
     float scale = 1.0f;
     engine::Vec2 anchor{0.5f, 0.5f};

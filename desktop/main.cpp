@@ -40,7 +40,8 @@ constexpr int kMaxWindowSide = 16384;
 
 constexpr const char* kUsage =
     "usage: planecare [--headless | --offscreen] [--script FILE] [--seed N] [--store FILE]\n"
-    "                 [--window WxH] [--assets DIR] [--simulate-ads] [--autoplay] [--fullscreen]\n";
+    "                 [--window WxH] [--assets DIR] [--simulate-ads] [--autoplay [N]]\n"
+    "                 [--shots DIR] [--fullscreen]\n";
 
 enum class Mode { Window, Headless, Offscreen };
 
@@ -54,6 +55,8 @@ struct Options {
     std::string assets;
     bool simulateAds = false;
     bool autoplay = false;
+    int autoplayLevel = 1;
+    std::string shots;
     bool fullscreen = false;
 };
 
@@ -125,6 +128,22 @@ std::optional<std::string> parseOptions(int argc, char** argv, Options& o) {
             o.simulateAds = true;
         } else if (arg == "--autoplay") {
             o.autoplay = true;
+            // An optional level number follows.
+            if (i + 1 < argc) {
+                if (const auto n = wholeNumber<int>(argv[i + 1])) {
+                    if (*n < 1 || *n > 6) {
+                        return "--autoplay takes a level from 1 to 6";
+                    }
+                    o.autoplayLevel = *n;
+                    ++i;
+                }
+            }
+        } else if (arg == "--shots") {
+            const auto v = value();
+            if (!v || v->empty()) {
+                return "--shots needs a folder";
+            }
+            o.shots = *v;
         } else if (arg == "--fullscreen") {
             o.fullscreen = true;
         } else {
@@ -133,6 +152,9 @@ std::optional<std::string> parseOptions(int argc, char** argv, Options& o) {
     }
     if (o.autoplay && !o.script.empty()) {
         return "--autoplay and --script exclude each other";
+    }
+    if (!o.shots.empty() && !o.autoplay) {
+        return "--shots goes with --autoplay";
     }
     return std::nullopt;
 }
@@ -234,19 +256,33 @@ int main(int argc, char** argv) {
     }
     if (status == 0) {
         host.start();
+        std::optional<harness::Autoplay> autoplay;
         if (options.autoplay) {
-            harness::startAutoplay();
+            if (!options.shots.empty()) {
+                std::error_code error;
+                std::filesystem::create_directories(options.shots, error);
+            }
+            autoplay.emplace(harness::Autoplay::Options{.firstLevel = options.autoplayLevel,
+                                                        .shotsDir = options.shots,
+                                                        .drawn = options.mode != Mode::Headless});
+        }
+        const std::vector<harness::ScriptCommand> commands =
+            autoplay || !options.script.empty() ? script.commands : harness::unscriptedRun();
+        harness::ScriptRunner runner(commands, *platform, app, callbacks);
+        if (autoplay) {
+            runner.setSource([&autoplay](std::vector<harness::ScriptCommand>& next) {
+                return autoplay->next(next);
+            });
         }
         if (platform->isStepped()) {
-            harness::ScriptRunner runner(options.script.empty() ? harness::unscriptedRun()
-                                                                : script.commands,
-                                         *platform, app, callbacks);
             runner.runStepped();
-        } else if (!options.script.empty()) {
-            harness::ScriptRunner runner(script.commands, *platform, app, callbacks);
+        } else if (autoplay || !options.script.empty()) {
             platform->runLoop([&runner](float dt) { runner.beforeFrame(dt); });
         } else {
             platform->runLoop([](float) {});
+        }
+        if (autoplay && autoplay->failed()) {
+            status = kExitFailed;
         }
     }
 

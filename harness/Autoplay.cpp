@@ -1,13 +1,239 @@
-// The autoplay stub (see Autoplay.h).
+// The autoplay (see Autoplay.h): the road through the menus, the hand-over to the level players,
+// the end of each level, stall detection, shots and the summary.
 #include "harness/Autoplay.h"
 
+#include "harness/Dump.h"
+#include "harness/Script.h"
+
 #include "engine/base/Log.h"
+#include "engine/director/Director.h"
+#include "engine/input/EventDispatcher.h"
+#include "engine/nodes/Node.h"
+#include "engine/nodes/Scene.h"
+
+#include <cstdio>
 
 namespace harness {
+namespace {
 
-bool startAutoplay() {
-    engine::log(engine::LogPriority::Info, "autoplay", "no level content yet");
+constexpr const char* kTag = "autoplay";
+constexpr double kStallSeconds = 60.0;
+constexpr double kLookAgainSeconds = 0.1; // when there is nothing to do yet
+constexpr double kPageSpringSeconds = 1.2;
+
+// Input reaches the screen: no fade, the dispatcher on, the screen's touch listener on.
+bool listening(const engine::Node* layer) {
+    engine::Director& director = engine::Director::instance();
+    if (!layer || director.isInTransition() || !director.eventDispatcher().isEnabled()) {
+        return false;
+    }
+    for (const engine::EventListener* l : director.eventDispatcher().listeners()) {
+        if (l->node() == layer && l->kind() == engine::EventListener::Kind::Touch) {
+            return l->isEnabled();
+        }
+    }
     return false;
+}
+
+// The page level select shows: the thumbnail at full size and at rest; -1 while none is.
+int shownPage(const SceneView& scene) {
+    const std::vector<const engine::Node*> thumbnails = scene.list("thumbnails");
+    for (std::size_t i = 0; i < thumbnails.size(); ++i) {
+        const engine::Node* t = thumbnails[i];
+        if (t->scale() > 0.0f) {
+            return t->numberOfRunningActions() == 0 ? static_cast<int>(i) : -1;
+        }
+    }
+    return -1;
+}
+
+std::string fileSafe(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                           (c >= '0' && c <= '9') || c == '-' || c == '_';
+        out += plain ? c : '-';
+    }
+    return out;
+}
+
+} // namespace
+
+Autoplay::Autoplay(Options options)
+    : options_(std::move(options)), wallStart_(std::chrono::steady_clock::now()) {}
+
+void Autoplay::progressed() {
+    lastProgressTime_ = engine::Director::instance().time();
+}
+
+bool Autoplay::stall(const std::string& where, const std::string& awaiting) {
+    if (engine::Director::instance().time() - lastProgressTime_ <= kStallSeconds) {
+        return false;
+    }
+    engine::log(engine::LogPriority::Error, kTag, "%s made no progress for %.0f s, awaiting %s",
+                where.c_str(), kStallSeconds, awaiting.c_str());
+    failed_ = true;
+    phase_ = Phase::Done;
+    return true;
+}
+
+void Autoplay::shot(std::vector<ScriptCommand>& out, const std::string& label) {
+    if (options_.shotsDir.empty()) {
+        return;
+    }
+    char number[16];
+    std::snprintf(number, sizeof number, "%02d", ++shotCount_);
+    const std::string base =
+        options_.shotsDir + "/" + number + "-" + fileSafe(levelName_) + "-" + fileSafe(label);
+    ScriptCommand c;
+    c.kind = ScriptCommand::Kind::Dump;
+    c.file = base + ".json";
+    out.push_back(c);
+    if (options_.drawn) {
+        c.kind = ScriptCommand::Kind::Shot;
+        c.file = base + ".png";
+        out.push_back(c);
+    }
+}
+
+void Autoplay::startLevel(const engine::Node& layer) {
+    layer_ = &layer;
+    levelName_ = layer.typeName();
+    levelStart_ = engine::Director::instance().time();
+    player_ = makePlayer(levelName_);
+    lastProgress_ = -1;
+    phase_ = Phase::Playing;
+    progressed();
+    engine::log(engine::LogPriority::Info, kTag, "playing %s", levelName_.c_str());
+}
+
+void Autoplay::finishLevel() {
+    const double seconds = engine::Director::instance().time() - levelStart_;
+    levelTimes_.emplace_back(levelName_, seconds);
+    engine::log(engine::LogPriority::Info, kTag, "%s done in %.1f s", levelName_.c_str(), seconds);
+    progressed();
+}
+
+void Autoplay::menu(const std::string& screen, const SceneView& scene, Moves& moves) {
+    const auto tapNode = [&](const char* name) {
+        if (const engine::Node* n = scene.find(name)) {
+            moves.tap(scene.centre(*n));
+            progressed();
+        }
+    };
+    if (screen == "MainScreen") {
+        tapNode("playButton");
+        return;
+    }
+    // Level select.
+    if (phase_ == Phase::Homeward) {
+        tapNode("homeButton");
+        return;
+    }
+    const int shown = shownPage(scene);
+    const int wanted = options_.firstLevel - 1;
+    if (shown < 0) {
+        return; // a page still springs up
+    }
+    if (shown < wanted) {
+        tapNode("pageNextButton");
+        moves.wait(kPageSpringSeconds);
+    } else if (shown > wanted) {
+        tapNode("pagePreviousButton");
+        moves.wait(kPageSpringSeconds);
+    } else {
+        tapNode(("thumbnails[" + std::to_string(shown) + "]").c_str());
+    }
+}
+
+bool Autoplay::next(std::vector<ScriptCommand>& out) {
+    if (phase_ == Phase::Done) {
+        return false;
+    }
+    engine::Director& director = engine::Director::instance();
+    const engine::Node* layer = screenLayer(director.runningScene());
+    const std::string screen = layer ? layer->typeName() : "";
+    const bool isMenu = screen == "MainScreen" || screen == "LevelScreen";
+
+    if (!listening(layer)) {
+        if (stall(screen.empty() ? "the game" : screen, "input to come back")) {
+            return false;
+        }
+        Moves(out).wait(kLookAgainSeconds);
+        return true;
+    }
+    const SceneView scene(*layer, director.time());
+    Moves moves(
+        out, [this](std::vector<ScriptCommand>& o, const std::string& label) { shot(o, label); });
+
+    if (isMenu) {
+        if (screen == "MainScreen" && phase_ == Phase::Homeward) {
+            const double wall =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart_)
+                    .count();
+            std::string summary;
+            double game = 0.0;
+            for (const auto& [name, seconds] : levelTimes_) {
+                char part[96];
+                std::snprintf(part, sizeof part, "%s%s %.1f s", summary.empty() ? "" : ", ",
+                              name.c_str(), seconds);
+                summary += part;
+                game += seconds;
+            }
+            engine::log(engine::LogPriority::Info, kTag,
+                        "finished: %s; levels %.1f s of game time, %.1f s wall time",
+                        summary.c_str(), game, wall);
+            phase_ = Phase::Done;
+            return false;
+        }
+        menu(screen, scene, moves);
+        if (stall(screen, phase_ == Phase::Homeward ? "the main menu" : "the level to start")) {
+            return false;
+        }
+    } else {
+        if (layer != layer_) {
+            startLevel(*layer);
+            if (!player_) {
+                engine::log(engine::LogPriority::Error, kTag, "%s cannot be played yet",
+                            levelName_.c_str());
+                failed_ = true;
+                phase_ = Phase::Done;
+                return false;
+            }
+            moves.shot("start");
+        }
+        const engine::Node* nextButton = scene.find("nextButton");
+        const engine::Node* menuButton = scene.find("menuButton");
+        if (phase_ == Phase::Playing && nextButton && nextButton->scale() > 0.0f) {
+            finishLevel();
+            moves.shot("end");
+            moves.tap(scene.centre(*nextButton));
+            phase_ = Phase::Leaving;
+        } else if (phase_ == Phase::Playing && menuButton &&
+                   menuButton->numberOfRunningActions() > 0) {
+            // The last level pulses its menu button at its end.
+            finishLevel();
+            moves.shot("end");
+            moves.tap(scene.centre(*menuButton));
+            phase_ = Phase::Homeward;
+        } else if (phase_ == Phase::Playing) {
+            player_->play(scene, moves);
+            const int progress = player_->progress(scene);
+            if (progress != lastProgress_) {
+                lastProgress_ = progress;
+                progressed();
+            }
+            if (stall(levelName_, player_->awaiting(scene))) {
+                return false;
+            }
+        } else if (stall(levelName_, "the next screen")) {
+            return false;
+        }
+    }
+    if (moves.empty()) {
+        moves.wait(kLookAgainSeconds);
+    }
+    return true;
 }
 
 } // namespace harness

@@ -132,6 +132,29 @@ void ScriptRunner::compile(const ScriptCommand& c) {
     }
 }
 
+bool ScriptRunner::refill() {
+    if (!source_ || end_ != End::Running) {
+        return false;
+    }
+    std::vector<ScriptCommand> more;
+    if (!source_(more)) {
+        return false;
+    }
+    // What has run is dropped, so a long autoplay keeps a short list.
+    ops_.clear();
+    next_ = 0;
+    for (const ScriptCommand& c : more) {
+        compile(c);
+    }
+    if (ops_.empty()) {
+        // Nothing to do yet: let one frame pass before asking again, so time always moves.
+        Op frame;
+        frame.kind = Op::Kind::Frame;
+        ops_.push_back(frame);
+    }
+    return true;
+}
+
 void ScriptRunner::execute(const Op& op) {
     engine::Director& director = engine::Director::instance();
     switch (op.kind) {
@@ -216,7 +239,7 @@ ScriptRunner::End ScriptRunner::runStepped() {
     if (engine::Director::instance().hasEnded()) {
         finish(End::GameEnded);
     }
-    while (next_ < ops_.size() && end_ == End::Running) {
+    while ((next_ < ops_.size() || refill()) && end_ == End::Running) {
         const Op& op = ops_[next_++];
         if (op.kind == Op::Kind::Seconds) {
             targetFrames_ += op.seconds / static_cast<double>(kFrameSeconds);
@@ -253,7 +276,7 @@ void ScriptRunner::beforeFrame(float dt) {
         return;
     }
     clock_ += static_cast<double>(dt);
-    while (next_ < ops_.size() && end_ == End::Running) {
+    while ((next_ < ops_.size() || refill()) && end_ == End::Running) {
         const Op& op = ops_[next_];
         if (op.kind == Op::Kind::Seconds) {
             if (!waiting_) {

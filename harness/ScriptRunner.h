@@ -13,6 +13,7 @@
 #include "engine/input/EventDispatcher.h"
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 namespace engine {
@@ -43,6 +44,12 @@ public:
 
     ScriptRunner(const std::vector<ScriptCommand>& commands, engine::Platform& platform,
                  engine::Application& app, HostCallbacks host);
+
+    // Where further commands come from once the given ones have run (the autoplay): called with
+    // an empty list whenever nothing is left to do; it appends the next commands, read off the
+    // game as it is at that moment, or returns false to end the run.
+    using CommandSource = std::function<bool(std::vector<ScriptCommand>& next)>;
+    void setSource(CommandSource source) { source_ = std::move(source); }
 
     // Stepped platforms: runs the whole script and returns how it ended.
     End runStepped();
@@ -79,6 +86,8 @@ private:
     };
 
     void compile(const ScriptCommand& c);
+    // Asks the source for more commands once every op has run; false when there are none.
+    bool refill();
     // Runs an op that takes no time.
     void execute(const Op& op);
     void stepTo(double frames);
@@ -91,6 +100,7 @@ private:
     HostCallbacks host_;
     std::vector<Op> ops_;
     std::size_t next_ = 0;
+    CommandSource source_;
     End end_ = End::Running;
 
     // Stepped: where the script says time should be, in frames, and how many frames ran.

@@ -14,6 +14,7 @@
 #include "engine/math/Rect.h"
 #include "engine/math/Vec2.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -57,7 +58,11 @@ private:
 // one frame apart, as a steady hand gives them.
 class Moves {
 public:
-    explicit Moves(std::vector<ScriptCommand>& out) : out_(out) {}
+    // Appends the commands of a shot labelled `label` (nothing in runs without shots).
+    using ShotMaker =
+        std::function<void(std::vector<ScriptCommand>& out, const std::string& label)>;
+    explicit Moves(std::vector<ScriptCommand>& out, ShotMaker shots = {})
+        : out_(out), shots_(std::move(shots)) {}
 
     void down(engine::Vec2 p);
     void move(engine::Vec2 p);
@@ -77,6 +82,7 @@ public:
 
 private:
     std::vector<ScriptCommand>& out_;
+    ShotMaker shots_;
 };
 
 class LevelPlayer {

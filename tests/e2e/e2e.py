@@ -323,7 +323,50 @@ def case_shot_level_frame(binary, outdir, assets):
               f"the menu button sits top left, not at ({cx:.0f}, {cy:.0f})")
 
 
+LEVELS = ["InteriorCleaning", "Kitchen", "HiddenEx", "Eating", "Driver", "Exterior"]
+
+
+def case_autoplay(binary, outdir, assets):
+    """The whole game played by the autoplay, headless: every level to its end, from the dumps it
+    writes at each level's end. A level without a player yet stops the run there (exit 1, one
+    line); the levels before it must have been played."""
+    rc, _, err = run(binary, outdir, None, "--headless", "--autoplay", "--shots", "shots")
+    shots = os.path.join(outdir, "shots")
+    ends = sorted(f for f in os.listdir(shots) if f.endswith("-end.json")) if os.path.isdir(shots) else []
+    played = []
+    for name in ends:
+        with open(os.path.join(shots, name)) as f:
+            dump = json.load(f)
+        level = dump["scene"]
+        played.append(level)
+        next_button = find(dump["tree"], "nextButton")
+        menu_button = find(dump["tree"], "menuButton")
+        if level == "Exterior":
+            check(next_button["scale"] == [0, 0] and menu_button["actions"] > 0,
+                  f"{name}: the last level ends with the menu button pulsing")
+        else:
+            check(next_button["scale"][0] > 0, f"{name}: the next button shows")
+    check(played == LEVELS[:len(played)], f"levels played in order: {played}")
+    frontier = [l for l in LEVELS if f"autoplay: {l} cannot be played yet" in err]
+    if len(played) == len(LEVELS):
+        expect_ok(rc, err)
+        check("autoplay: finished: " in err, "the summary line")
+    else:
+        check(rc == 1 and frontier == [LEVELS[len(played)]],
+              f"stopped after {played} with status {rc}; standard error ends:\n{err[-2000:]}")
+
+
+def case_autoplay_from(binary, outdir, assets):
+    """--autoplay 4 starts at level 4 through level select (three pages on, a locked level)."""
+    rc, _, err = run(binary, outdir, None, "--headless", "--autoplay", "4")
+    playing = [l.split("playing ")[1] for l in err.splitlines() if "autoplay: playing " in l]
+    check(playing[:1] == ["Eating"], f"the first level played: {playing[:1]}")
+    check(rc in (0, 1), f"exit status {rc}")
+
+
 CASES = {
+    "autoplay": case_autoplay,
+    "autoplay_from": case_autoplay_from,
     "menu_dump": case_menu_dump,
     "bad_line": case_bad_line,
     "bad_input": case_bad_input,
