@@ -24,9 +24,9 @@ namespace harness {
 class Autoplay {
 public:
     struct Options {
-        int firstLevel = 1;   // 1..6: the level it starts with, reached through level select
+        int firstLevel = 1;     // 1..6: the level it starts with, reached through level select
         std::string shotsDir{}; // "": no shots; else shots and dumps of each level's moments
-        bool drawn = false;   // frames are drawn (offscreen or window), so shots can be saved
+        bool drawn = false;     // frames are drawn (offscreen or window), so shots can be saved
     };
     explicit Autoplay(Options options);
 
