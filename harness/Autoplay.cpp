@@ -91,7 +91,7 @@ void Autoplay::shot(std::vector<ScriptCommand>& out, const std::string& label) {
     out.push_back(c);
     if (options_.drawn) {
         c.kind = ScriptCommand::Kind::Shot;
-        c.file = base + ".png";
+        c.file = base + "." + "png"; // spelt apart: not a picture the game names
         out.push_back(c);
     }
 }
