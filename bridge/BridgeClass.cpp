@@ -4,11 +4,13 @@
 #include "bridge/BridgeClass.h"
 
 #include "app/Globals.h"
-#include "bridge/HostCalls.h"
 #include "engine/actions/Actions.h"
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
+#include "engine/platform/HostCalls.h"
 #include "engine/store/Store.h"
+
+const char* const hostClassPath = PLANECARE_HOST_CLASS;
 
 namespace {
 
@@ -33,7 +35,7 @@ std::vector<std::string>& called() {
 
 void callHost(const char* method) {
     called().emplace_back(method);
-    if (HostCalls* host = hostCalls()) {
+    if (engine::HostCalls* host = engine::hostCalls()) {
         host->callStaticVoidMethod(hostClassPath, method, kVoidSignature);
     }
 }

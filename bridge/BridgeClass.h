@@ -22,6 +22,9 @@ public:
     static const std::vector<std::string>& calledMethods();
 };
 
+// The host class path in slash form, fixed at build time.
+extern const char* const hostClassPath;
+
 // The work of the two host callbacks, run on the main thread. The exported JNI functions and the
 // desktop host post these with Director::post.
 void callScaleMyView(std::uint8_t result);

@@ -5,11 +5,11 @@
 // the launch fails. It does not draw or play anything itself: the platforms do.
 #include "app/AppDelegate.h"
 #include "app/Quit.h"
-#include "bridge/HostCalls.h"
 #include "engine/base/Assets.h"
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
 #include "engine/director/Director.h"
+#include "engine/platform/HostCalls.h"
 #include "engine/store/Store.h"
 #include "harness/Autoplay.h"
 #include "harness/HostCallbacks.h"
@@ -238,7 +238,7 @@ int main(int argc, char** argv) {
     director.setAudio(&platform->audio());
     const harness::HostCallbacks callbacks = harness::postingHostCallbacks();
     engine::DesktopHost host(callbacks.bannerLoaded, callbacks.videoClosed, options.simulateAds);
-    setHostCalls(&host);
+    engine::setHostCalls(&host);
     // The game's quit ends the loop, so that the store is flushed and threads joined below.
     quitApp = [] { engine::Director::instance().end(); };
 
@@ -287,7 +287,7 @@ int main(int argc, char** argv) {
     }
 
     host.stop();
-    setHostCalls(nullptr);
+    engine::setHostCalls(nullptr);
     store.flush();
     director.reset();
     director.setStore(nullptr);

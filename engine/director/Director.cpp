@@ -4,6 +4,7 @@
 #include "engine/director/Director.h"
 
 #include "engine/base/Log.h"
+#include "engine/platform/Platform.h"
 #include "engine/platform/Renderer.h"
 
 #include <algorithm>
@@ -89,6 +90,33 @@ Vec2 Director::convertToUI(Vec2 glPoint) const {
     }
     return Vec2(glPoint.x * frame.width / design_.width,
                 (design_.height - glPoint.y) * frame.height / design_.height);
+}
+
+// --- the platform ------------------------------------------------------------------------------
+
+void Director::attach(Platform& platform, Size frameSize, Renderer* renderer) {
+    View::setDefaultFrameSize(frameSize);
+    setView(std::make_unique<View>("planecare", frameSize));
+    platform_ = &platform;
+    platformRenderer_ = renderer;
+    platformAudio_ = &platform.audio();
+    renderer_ = renderer;
+    audio_ = platformAudio_;
+}
+
+void Director::detach(const Platform& platform) {
+    if (platform_ != &platform) {
+        return;
+    }
+    if (renderer_ == platformRenderer_) {
+        renderer_ = nullptr;
+    }
+    if (audio_ == platformAudio_) {
+        audio_ = nullptr;
+    }
+    platform_ = nullptr;
+    platformRenderer_ = nullptr;
+    platformAudio_ = nullptr;
 }
 
 // --- scenes ------------------------------------------------------------------------------------

@@ -17,6 +17,7 @@
 namespace engine {
 
 class AudioEngine;
+class Platform;
 class Store;
 class Renderer;
 
@@ -88,6 +89,15 @@ public:
     Renderer* renderer() const { return renderer_; }
     void setRenderer(Renderer* r) { renderer_ = r; }
 
+    // --- the platform -----------------------------------------------------------------------
+    // One place where a platform plugs in: a view of `frameSize` (the design size follows it),
+    // its renderer (nullptr: frames are not drawn), its audio and its clock.
+    void attach(Platform& platform, Size frameSize, Renderer* renderer);
+    // Takes back what `platform` attached and is still attached (what was attached since stays).
+    void detach(const Platform& platform);
+    // The attached platform (its clock), nullptr when none.
+    Platform* platform() const { return platform_; }
+
     // Nodes detached this frame, freed at its end.
     void retire(std::unique_ptr<Node> node);
 
@@ -119,6 +129,9 @@ private:
     AudioEngine* audio_ = nullptr;
     Store* store_ = nullptr;
     Renderer* renderer_ = nullptr;
+    Platform* platform_ = nullptr;
+    Renderer* platformRenderer_ = nullptr;
+    AudioEngine* platformAudio_ = nullptr;
     std::mutex postMutex_;
     std::vector<std::function<void()>> posted_;
     // Swapped with posted_ / retired_ each frame so that steady frames allocate nothing.

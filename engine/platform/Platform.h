@@ -1,6 +1,9 @@
-// Platform: the small fixed set of functions a machine provides to run the engine. One
-// implementation per platform (headless, offscreen, desktop window); the program and the script
-// runner see only this.
+// Platform: the small fixed set of functions a machine provides to run the engine, after
+// raylib's core with one small file per platform. A platform fills in the virtual functions
+// below: init (its view, renderer and audio, handed to the director with Director::attach),
+// shutdown (Director::detach, then its devices), its clock (now, sleep) and its events
+// (pollEvents); the core here, the same for every platform, steps frames and paces the
+// real-time loop. The program and the script runner see only this.
 #pragma once
 
 #include "engine/math/Rect.h"
@@ -15,23 +18,36 @@ class AudioEngine;
 class Platform {
 public:
     virtual ~Platform() = default;
-    // Creates the view (window of the given size), the renderer and the audio; hands them to the
-    // director. False, with one log line, when it cannot.
+
+    // --- what each platform fills in ----------------------------------------------------------
+    // Creates the view (window of the given size), the renderer and the audio and attaches them
+    // to the director. False, with one log line, when it cannot.
     virtual bool init(Size windowSize) = 0;
-    // Stepped platforms: advances exactly dt of game time, split into frames of at most 0.1 s
-    // (gathers OS events first where there are any).
-    virtual void frame(float dt) = 0;
-    // Real-time loop until the director ends or the window closes; beforeFrame(dt) runs at the
-    // start of each frame with the real time since the previous one. Stepped platforms just
-    // return false.
-    virtual bool runLoop(const std::function<void(float dt)>& beforeFrame) = 0;
+    // Detaches from the director and releases the window and devices.
+    virtual void shutdown() {}
     // True when time advances only through frame() (headless, offscreen).
     virtual bool isStepped() const = 0;
+    // Seconds on the platform's steady clock.
+    virtual double now() = 0;
+    // Waits about `seconds` (nothing on stepped platforms).
+    virtual void sleep(double seconds) = 0;
+    // Hands the machine's pending events to the engine (input, life cycle, resizes); false once
+    // the user has closed the game (the window's close button).
+    virtual bool pollEvents() = 0;
     // Saves the last drawn frame as PNG; false (and a log line) when nothing is drawn.
     virtual bool saveFrame(const std::string& pngPath) = 0;
     virtual AudioEngine& audio() = 0;
-    // Releases the window and devices.
-    virtual void shutdown() {}
+
+    // --- the core -----------------------------------------------------------------------------
+    // Stepped platforms: the pending events, then exactly dt of game time in frames of at most
+    // 0.1 s, each drawn when a renderer is attached.
+    void frame(float dt);
+    // Real-time loop until the director ends or the user closes the game (which ends the
+    // director); beforeFrame(dt) runs at the start of each frame with the real time since the
+    // previous one. Frames start every animation interval: a platform with vsync waits in its
+    // presentation, the sleep tops up the rest, and a frame later than a whole interval starts a
+    // new schedule instead of a burst of frames to catch up. Stepped platforms return false.
+    bool runLoop(const std::function<void(float dt)>& beforeFrame);
 };
 
 } // namespace engine

@@ -28,8 +28,9 @@ void clearPending(JNIEnv* env) {
 
 } // namespace
 
-JniHost::JniHost(JavaVM* vm, JNIEnv* loadingEnv) : vm_(vm) {
-    jclass local = loadingEnv->FindClass(hostClassPath);
+JniHost::JniHost(JavaVM* vm, JNIEnv* loadingEnv, const char* classPath)
+    : vm_(vm), classPath_(classPath) {
+    jclass local = loadingEnv->FindClass(classPath_);
     if (!local) {
         clearPending(loadingEnv);
         return;
@@ -64,7 +65,7 @@ JNIEnv* JniHost::env() {
 }
 
 jclass JniHost::findClass(JNIEnv* env, const char* classPath) {
-    if (hostClass_ && std::strcmp(classPath, hostClassPath) == 0) {
+    if (hostClass_ && std::strcmp(classPath, classPath_) == 0) {
         return static_cast<jclass>(env->NewLocalRef(hostClass_));
     }
     return env->FindClass(classPath);

@@ -3,16 +3,17 @@
 // the JavaVM the library was loaded into and the environment of the loading thread.
 #pragma once
 
-#include "bridge/HostCalls.h"
+#include "engine/platform/HostCalls.h"
 
 #include <jni.h>
 
-class JniHost : public HostCalls {
+class JniHost : public engine::HostCalls {
 public:
     // Looks the host class up now, while the lookup still goes through the class loader that
     // loaded this library: a native thread attached later would only see the system class
     // loader, which on a phone does not know the app's classes.
-    JniHost(JavaVM* vm, JNIEnv* loadingEnv);
+    // `classPath` (slash form) is the host class; it must outlive the host.
+    JniHost(JavaVM* vm, JNIEnv* loadingEnv, const char* classPath);
     ~JniHost() override;
     JniHost(const JniHost&) = delete;
     JniHost& operator=(const JniHost&) = delete;
@@ -33,8 +34,6 @@ private:
     jclass findClass(JNIEnv* env, const char* classPath);
 
     JavaVM* vm_;
+    const char* classPath_;
     jclass hostClass_ = nullptr; // global reference, or nullptr when the host class was not found
 };
-
-// The host the start hook created; nullptr before the library is loaded.
-JniHost* jniHost();

@@ -7,7 +7,7 @@
 // themselves. Knows nothing of the game beyond the host-call interface.
 #pragma once
 
-#include "bridge/HostCalls.h"
+#include "engine/platform/HostCalls.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -1,5 +1,6 @@
-// DesktopPlatform: window, renderer, audio and the paced real-time loop. It does not draw (the
-// director calls the SdlRenderer) nor translate events itself (SdlInput, SdlLifecycle do).
+// DesktopPlatform: window, renderer, audio, clock and events. It does not draw (the director
+// calls the SdlRenderer), translate events itself (SdlInput, SdlLifecycle do) nor pace frames
+// (the platform core does).
 // Needs SDL2, SDL2_image (saveFrame) and the director.
 #include "platform/desktop/DesktopPlatform.h"
 
@@ -80,23 +81,12 @@ bool DesktopPlatform::init(Size windowSize) {
     audio_ = std::make_unique<MixerAudio>();
     const Size actual = sizeOf(window_);
     input_.setWindowSize(actual);
-    Director& d = Director::instance();
-    View::setDefaultFrameSize(actual);
-    d.setView(std::make_unique<View>("planecare", actual));
-    d.setDesignResolutionSize(Director::designSizeFor(actual));
-    d.setRenderer(renderer_.get());
-    d.setAudio(audio_.get());
+    Director::instance().attach(*this, actual, renderer_.get());
     return true;
 }
 
 void DesktopPlatform::shutdown() {
-    Director& d = Director::instance();
-    if (renderer_ != nullptr && d.renderer() == renderer_.get()) {
-        d.setRenderer(nullptr);
-    }
-    if (audio_ != nullptr && d.audio() == audio_.get()) {
-        d.setAudio(nullptr);
-    }
+    Director::instance().detach(*this);
     renderer_.reset();
     audio_.reset();
     if (sdl_ != nullptr) {
@@ -169,51 +159,20 @@ void DesktopPlatform::pumpEvents() {
     }
 }
 
-void DesktopPlatform::frame(float dt) {
+bool DesktopPlatform::pollEvents() {
     pumpEvents();
-    Director::instance().mainLoopStep(dt, true);
+    return !quit_;
 }
 
-bool DesktopPlatform::runLoop(const std::function<void(float dt)>& beforeFrame) {
-    if (window_ == nullptr) {
-        log(LogPriority::Error, kTag, "runLoop without a window");
-        return false;
-    }
-    Director& d = Director::instance();
-    const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
-    Uint64 previous = SDL_GetPerformanceCounter();
-    double deadline = static_cast<double>(previous);
-    while (!quit_ && !d.hasEnded()) {
-        pumpEvents();
-        if (quit_) {
-            break;
-        }
-        const Uint64 now = SDL_GetPerformanceCounter();
-        const auto dt = static_cast<float>(static_cast<double>(now - previous) / freq);
-        previous = now;
-        if (beforeFrame) {
-            beforeFrame(dt);
-        }
-        if (quit_ || d.hasEnded()) {
-            break;
-        }
-        d.mainLoopStep(dt, true);
+double DesktopPlatform::now() {
+    return static_cast<double>(SDL_GetPerformanceCounter()) /
+           static_cast<double>(SDL_GetPerformanceFrequency());
+}
 
-        // Vsync paces at the display's rate; the delay keeps to the animation interval on faster
-        // displays, without vsync and while minimised. A late frame restarts the schedule.
-        const double interval = d.animationInterval() > 0 ? d.animationInterval() : 1.0 / 60.0;
-        deadline += interval * freq;
-        const auto after = static_cast<double>(SDL_GetPerformanceCounter());
-        if (after > deadline + interval * freq) {
-            deadline = after;
-        } else if (after < deadline) {
-            SDL_Delay(static_cast<Uint32>((deadline - after) * 1000.0 / freq));
-        }
+void DesktopPlatform::sleep(double seconds) {
+    if (seconds > 0) {
+        SDL_Delay(static_cast<Uint32>(seconds * 1000.0));
     }
-    if (quit_) {
-        d.end();
-    }
-    return true;
 }
 
 bool DesktopPlatform::saveFrame(const std::string& pngPath) {

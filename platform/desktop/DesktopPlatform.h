@@ -1,10 +1,9 @@
 // DesktopPlatform: the game in a real SDL2 window. init() opens a resizable window of the given
 // size (1280 x 720 when none), an accelerated renderer with vsync where the machine has one (a
-// software one otherwise), the SdlRenderer and the SDL2_mixer audio, and hands the view, design
-// size, renderer and audio to the director. runLoop() paces frames at the director's animation
-// interval, feeds events to SdlInput (touches, keys) and SdlLifecycle (background and
-// foreground), follows resizes and F11 (fullscreen), and ends when the director ends or the
-// window is closed.
+// software one otherwise), the SdlRenderer and the SDL2_mixer audio, and attaches them to the
+// director. Its clock is SDL's performance counter; its events go to SdlInput (touches, keys) and
+// SdlLifecycle (background and foreground), and it follows resizes and F11 (fullscreen). The
+// platform core's runLoop paces the frames.
 // It does not parse options or flush the store (the program does, after runLoop returns).
 // Needs SDL2, SDL2_image and SDL2_mixer; a display (any SDL video driver with windows).
 #pragma once
@@ -34,10 +33,12 @@ public:
     DesktopPlatform& operator=(const DesktopPlatform&) = delete;
 
     bool init(Size windowSize) override;
-    // One frame of dt after the pending events (not paced).
-    void frame(float dt) override;
-    bool runLoop(const std::function<void(float dt)>& beforeFrame) override;
     bool isStepped() const override { return false; }
+    // SDL's performance counter in seconds.
+    double now() override;
+    void sleep(double seconds) override;
+    // The events waiting in SDL's queue; false once the window was closed.
+    bool pollEvents() override;
     // Draws the current state again and saves it (what the window shows now).
     bool saveFrame(const std::string& pngPath) override;
     AudioEngine& audio() override;

@@ -38,23 +38,12 @@ bool OffscreenPlatform::init(Size windowSize) {
     }
     size_ = {static_cast<float>(w), static_cast<float>(h)};
     renderer_ = std::make_unique<SdlRenderer>(sdl_);
-    Director& d = Director::instance();
-    View::setDefaultFrameSize(size_);
-    d.setView(std::make_unique<View>("planecare", size_));
-    d.setDesignResolutionSize(Director::designSizeFor(size_));
-    d.setRenderer(renderer_.get());
-    d.setAudio(&audio_);
+    Director::instance().attach(*this, size_, renderer_.get());
     return true;
 }
 
 void OffscreenPlatform::shutdown() {
-    Director& d = Director::instance();
-    if (renderer_ != nullptr && d.renderer() == renderer_.get()) {
-        d.setRenderer(nullptr);
-    }
-    if (d.audio() == &audio_) {
-        d.setAudio(nullptr);
-    }
+    Director::instance().detach(*this);
     renderer_.reset();
     if (sdl_ != nullptr) {
         SDL_DestroyRenderer(sdl_);
@@ -66,13 +55,8 @@ void OffscreenPlatform::shutdown() {
     }
 }
 
-void OffscreenPlatform::frame(float dt) {
-    Director::instance().stepTime(dt, true);
-}
-
-bool OffscreenPlatform::runLoop(const std::function<void(float dt)>& beforeFrame) {
-    (void)beforeFrame;
-    return false;
+double OffscreenPlatform::now() {
+    return Director::instance().time();
 }
 
 bool OffscreenPlatform::saveFrame(const std::string& pngPath) {

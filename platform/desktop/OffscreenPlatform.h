@@ -1,8 +1,8 @@
 // OffscreenPlatform: the desktop renderer drawing into an image of the window size in memory,
-// with time stepped by the caller (isStepped). Every frame is drawn by SDL's software renderer,
-// so saveFrame() can write it as PNG and tests can read its pixels. Audio is the silent
-// recorder. No display or SDL video driver is needed.
-// It does not open windows, read input or pace frames. Needs SDL2 and SDL2_image.
+// with time stepped by the caller (isStepped; frame() of the platform core draws every frame).
+// Every frame is drawn by SDL's software renderer, so saveFrame() can write it as PNG and tests can
+// read its pixels. Audio is the silent recorder. No display or SDL video driver is needed. It does
+// not open windows, read input or pace frames. Needs SDL2 and SDL2_image.
 #pragma once
 
 #include "engine/audio/AudioEngine.h"
@@ -27,10 +27,11 @@ public:
 
     // The image is windowSize (1280 x 720 when none); view and design size follow it.
     bool init(Size windowSize) override;
-    // Director::stepTime(dt, true): all of dt, in drawn frames of at most 0.1 s.
-    void frame(float dt) override;
-    bool runLoop(const std::function<void(float dt)>& beforeFrame) override;
     bool isStepped() const override { return true; }
+    // The game time stepped so far.
+    double now() override;
+    void sleep(double) override {}
+    bool pollEvents() override { return true; }
     bool saveFrame(const std::string& pngPath) override;
     AudioEngine& audio() override { return audio_; }
     RecordingAudio& recorder() { return audio_; }

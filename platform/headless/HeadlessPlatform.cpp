@@ -1,12 +1,12 @@
-// HeadlessPlatform: the view and the audio recorder handed to the director, and frames stepped by
-// the caller. It does not open a window, draw, or play sound. Needs the Director.
+// HeadlessPlatform: the view and the audio recorder attached to the director; frames are stepped
+// by the caller through the platform core. It does not open a window, draw, or play sound. Needs
+// the Director.
 #include "platform/headless/HeadlessPlatform.h"
 
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
 
 #include <cmath>
-#include <memory>
 
 namespace engine {
 
@@ -20,28 +20,16 @@ bool HeadlessPlatform::init(Size windowSize) {
             static_cast<double>(windowSize.width), static_cast<double>(windowSize.height));
         return false;
     }
-    Director& director = Director::instance();
-    View::setDefaultFrameSize(windowSize);
-    director.setView(std::make_unique<View>("planecare", windowSize));
-    director.setDesignResolutionSize(Director::designSizeFor(windowSize));
-    director.setAudio(&audio_);
+    Director::instance().attach(*this, windowSize, nullptr);
     return true;
 }
 
 void HeadlessPlatform::shutdown() {
-    Director& director = Director::instance();
-    if (director.audio() == &audio_) {
-        director.setAudio(nullptr);
-    }
+    Director::instance().detach(*this);
 }
 
-void HeadlessPlatform::frame(float dt) {
-    Director::instance().stepTime(dt, false);
-}
-
-bool HeadlessPlatform::runLoop(const std::function<void(float)>& beforeFrame) {
-    (void)beforeFrame;
-    return false;
+double HeadlessPlatform::now() {
+    return Director::instance().time();
 }
 
 bool HeadlessPlatform::saveFrame(const std::string& pngPath) {

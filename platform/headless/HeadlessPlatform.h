@@ -1,5 +1,6 @@
 // HeadlessPlatform: no window, no sound device, no drawing. Time advances only when the caller
-// steps it. Pictures' sizes are still read from the real files. Audio is the in-memory recorder.
+// steps it (frame() of the platform core); its clock is the game time. Pictures' sizes are still
+// read from the real files. Audio is the in-memory recorder.
 #pragma once
 
 #include "engine/audio/AudioEngine.h"
@@ -14,10 +15,11 @@ public:
     // Detaches the recorder from the director if it is still attached.
     ~HeadlessPlatform() override;
     bool init(Size windowSize) override;
-    // Steps all of dt, split into frames of at most 0.1 s (Director::stepTime).
-    void frame(float dt) override;
-    bool runLoop(const std::function<void(float)>& beforeFrame) override;
     bool isStepped() const override { return true; }
+    // The game time stepped so far.
+    double now() override;
+    void sleep(double) override {}
+    bool pollEvents() override { return true; }
     bool saveFrame(const std::string& pngPath) override;
     AudioEngine& audio() override { return audio_; }
     void shutdown() override;

@@ -9,7 +9,6 @@
 #include "app/Globals.h"
 #include "app/Quit.h"
 #include "bridge/BridgeClass.h"
-#include "bridge/HostCalls.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/Assets.h"
 #include "engine/base/Log.h"
@@ -18,6 +17,7 @@
 #include "engine/input/EventDispatcher.h"
 #include "engine/nodes/Scene.h"
 #include "engine/nodes/Sprite.h"
+#include "engine/platform/HostCalls.h"
 #include "engine/store/Store.h"
 #include "platform/headless/HeadlessPlatform.h"
 
@@ -35,7 +35,7 @@
 namespace gametest {
 
 // Records every host call; methods listed in `missing` are "not found" on the host class.
-class FakeHost : public HostCalls {
+class FakeHost : public engine::HostCalls {
 public:
     struct Call {
         std::string classPath, method, signature;
@@ -111,7 +111,7 @@ protected:
         store = std::make_unique<engine::Store>(storePath.string());
         director.setStore(store.get());
         host = std::make_unique<FakeHost>();
-        setHostCalls(host.get());
+        engine::setHostCalls(host.get());
         quits = 0;
         quitApp = [this] { ++quits; };
         engine::seedRandom(20240601);
@@ -124,7 +124,7 @@ protected:
         engine::Director& director = engine::Director::instance();
         director.reset();
         director.setStore(nullptr);
-        setHostCalls(nullptr);
+        engine::setHostCalls(nullptr);
         quitApp = flushStoreAndExit;
         app.reset();
         host.reset();

@@ -2,14 +2,14 @@
 // engine's main thread (as the GL thread does on a phone), a 1024 x 768 headless engine with a
 // store file, and read-back of the store, the running scene and the log. Test-only; linked into
 // the test build of the JNI library, never into the one a phone loads.
+#include "android/JniEntryPoints.h"
 #include "bridge/BridgeClass.h"
-#include "bridge/HostCalls.h"
 #include "engine/base/Assets.h"
 #include "engine/base/Log.h"
 #include "engine/director/Application.h"
 #include "engine/director/Director.h"
+#include "engine/platform/HostCalls.h"
 #include "engine/store/Store.h"
-#include "platform/android/JniHost.h"
 #include "platform/headless/HeadlessPlatform.h"
 
 #include <jni.h>
@@ -176,7 +176,7 @@ JNIEXPORT jstring JNICALL Java_com_planecare_test_NativeTestSupport_hostCall(JNI
     const std::string sig = text(env, signature);
     std::string result;
     mainThread.run([&] {
-        HostCalls* host = hostCalls();
+        engine::HostCalls* host = engine::hostCalls();
         const bool called =
             host && host->callStaticVoidMethod(cls.c_str(), name.c_str(), sig.c_str());
         result = called ? "called" : "skipped";

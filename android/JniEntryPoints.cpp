@@ -1,12 +1,15 @@
-// The library's JNI entry points: the start hook the VM calls when the host loads the library,
-// and the host class's two native methods. The callbacks may come on any host thread; their work
+// The phone library's JNI entry points, the phone's counterpart of desktop/main.cpp: the start
+// hook the VM calls when the host loads the library (the application and the JNI host), and the
+// host class's two native methods. The callbacks may come on any host thread; their work
 // is handed to the engine's main thread, which owns the store and the scene.
+#include "android/JniEntryPoints.h"
+
+#include "android/JniNames.h"
 #include "app/AppDelegate.h"
 #include "bridge/BridgeClass.h"
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
-#include "platform/android/JniHost.h"
-#include "platform/android/JniNames.h"
+#include "engine/platform/HostCalls.h"
 
 #include <jni.h>
 
@@ -28,8 +31,8 @@ JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void* /*reserved*/) {
     engine::log(engine::LogPriority::Debug, "main", "native library loaded, starting the game");
     // Both live until the process ends.
     new AppDelegate();
-    gHost = new JniHost(vm, static_cast<JNIEnv*>(env));
-    setHostCalls(gHost);
+    gHost = new JniHost(vm, static_cast<JNIEnv*>(env), hostClassPath);
+    engine::setHostCalls(gHost);
     return JNI_VERSION_1_6;
 }
 
