@@ -199,6 +199,8 @@ std::string dumpState() {
     writeStrings(json, BridgeClass::calledMethods());
     json.key("log");
     writeStrings(json, engine::logHistory());
+    json.key("logDropped");
+    json.value(static_cast<double>(engine::logDropped()));
     json.key("tree");
     if (const engine::Scene* scene = director.runningScene()) {
         writeNode(json, *scene);

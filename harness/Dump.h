@@ -1,7 +1,7 @@
 // Dump: the game's state as one JSON object, the format the harness documents (time, scene,
-// transition, input, globals, store, audio, host, log, tree). Reads the director, the game-wide
-// variables, the store, the audio recorder, the bridge's call list and the log history; changes
-// nothing.
+// transition, input, globals, store, audio, host, log, logDropped, tree). Reads the director, the
+// game-wide variables, the store, the audio recorder, the bridge's call list and the log history;
+// changes nothing.
 #pragma once
 
 #include <string>

@@ -1,10 +1,12 @@
-// Log: formats printf-style lines as "<priority letter>/<tag>: <text>", keeps every line in the
-// history and hands it to the sink (standard error by default). Safe to call from any thread; the
-// sink is called outside the lock so that a sink may log again.
+// Log: formats printf-style lines as "<priority letter>/<tag>: <text>", keeps the last lines in
+// the history and hands each to the sink (standard error by default). Safe to call from any
+// thread: the history is only touched under the lock, and readers get a copy. The sink is called
+// outside the lock so that a sink may log again.
 #include "engine/base/Log.h"
 
 #include <cstdarg>
 #include <cstdio>
+#include <deque>
 #include <mutex>
 
 namespace engine {
@@ -12,7 +14,8 @@ namespace {
 
 struct LogState {
     std::mutex mutex;
-    std::vector<std::string> history;
+    std::deque<std::string> history;
+    std::size_t dropped = 0;
     std::function<void(const std::string&)> sink;
 };
 
@@ -73,6 +76,10 @@ void log(LogPriority priority, const char* tag, const char* format, ...) {
         LogState& s = state();
         std::lock_guard<std::mutex> lock(s.mutex);
         s.history.push_back(line);
+        if (s.history.size() > kLogHistoryLines) {
+            s.history.pop_front();
+            ++s.dropped;
+        }
         sink = s.sink;
     }
     if (sink) {
@@ -88,14 +95,23 @@ void setLogSink(std::function<void(const std::string& line)> sink) {
     s.sink = std::move(sink);
 }
 
-const std::vector<std::string>& logHistory() {
-    return state().history;
+std::vector<std::string> logHistory() {
+    LogState& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return {s.history.begin(), s.history.end()};
+}
+
+std::size_t logDropped() {
+    LogState& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.dropped;
 }
 
 void clearLogHistory() {
     LogState& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
     s.history.clear();
+    s.dropped = 0;
 }
 
 } // namespace engine

@@ -36,10 +36,10 @@ public:
 };
 
 int audioLogLines() {
-    return static_cast<int>(
-        std::count_if(logHistory().begin(), logHistory().end(), [](const std::string& l) {
-            return l.find("/audio: ") != std::string::npos;
-        }));
+    const std::vector<std::string> lines = logHistory();
+    return static_cast<int>(std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.find("/audio: ") != std::string::npos;
+    }));
 }
 
 class AudioRecorderTest : public testing::Test {

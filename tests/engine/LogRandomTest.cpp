@@ -1,10 +1,12 @@
-// Log and random source: the line format, the history, thread safety, and a seeded generator that
-// repeats with randomRange drawn from one 32-bit value.
+// Log and random source: the line format, the history (its last lines kept, the rest counted),
+// thread safety of logging and of reading the history, and a seeded generator that repeats with
+// randomRange drawn from one 32-bit value.
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <set>
 #include <thread>
 
@@ -67,6 +69,46 @@ TEST_F(LogLines, ManyThreadsMayLogAtOnce) {
     for (const std::string& l : logHistory()) {
         EXPECT_EQ(l.rfind("D/thread: ", 0), 0u) << l;
     }
+}
+
+TEST_F(LogLines, TheHistoryKeepsTheLastLinesAndCountsTheOnesDropped) {
+    setLogSink([](const std::string&) {});
+    const std::size_t extra = 50;
+    for (std::size_t i = 0; i < kLogHistoryLines + extra; ++i) {
+        log(LogPriority::Debug, "t", "%zu", i);
+    }
+    const std::vector<std::string> lines = logHistory();
+    ASSERT_EQ(lines.size(), kLogHistoryLines);
+    EXPECT_EQ(kLogHistoryLines, 10000u);
+    EXPECT_EQ(lines.front(), "D/t: " + std::to_string(extra));
+    EXPECT_EQ(lines.back(), "D/t: " + std::to_string(kLogHistoryLines + extra - 1));
+    EXPECT_EQ(logDropped(), extra);
+    clearLogHistory();
+    EXPECT_TRUE(logHistory().empty());
+    EXPECT_EQ(logDropped(), 0u);
+}
+
+TEST_F(LogLines, TheHistoryMayBeReadWhileAnotherThreadLogs) {
+    setLogSink([](const std::string&) {});
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (int i = 0; i < 20000; ++i) {
+            log(LogPriority::Debug, "writer", "line %d of a thread that keeps logging", i);
+        }
+        done = true;
+    });
+    std::size_t reads = 0;
+    std::size_t bad = 0;
+    while (!done || reads == 0) {
+        for (const std::string& line : logHistory()) {
+            bad += line.rfind("D/writer: line ", 0) == 0 ? 0 : 1;
+        }
+        ++reads;
+    }
+    writer.join();
+    EXPECT_EQ(bad, 0u);
+    EXPECT_EQ(logHistory().size(), kLogHistoryLines);
+    EXPECT_EQ(logDropped(), 20000u - kLogHistoryLines);
 }
 
 TEST(RandomSource, ASeededRunRepeatsExactly) {

@@ -33,9 +33,10 @@ std::string readFile(const std::string& path) {
 
 int logLinesTagged(const std::string& tag) {
     const std::string needle = "/" + tag + ": ";
-    return static_cast<int>(
-        std::count_if(logHistory().begin(), logHistory().end(),
-                      [&](const std::string& l) { return l.find(needle) != std::string::npos; }));
+    const std::vector<std::string> lines = logHistory();
+    return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
+        return l.find(needle) != std::string::npos;
+    }));
 }
 
 // A description with the given <real> keys, written to the test's temporary directory.

@@ -32,10 +32,10 @@ void writeFile(const fs::path& path, const std::string& text) {
 }
 
 int storeLogLines() {
-    return static_cast<int>(
-        std::count_if(logHistory().begin(), logHistory().end(), [](const std::string& l) {
-            return l.find("/store: ") != std::string::npos;
-        }));
+    const std::vector<std::string> lines = logHistory();
+    return static_cast<int>(std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.find("/store: ") != std::string::npos;
+    }));
 }
 
 class StoreTest : public testing::Test {

@@ -138,14 +138,15 @@ TEST_F(DumpTest, TheWholeDumpHasTheDocumentedKeysInOrder) {
     EXPECT_EQ(dump.front(), '{');
     EXPECT_EQ(dump.back(), '}');
     std::size_t at = 0;
-    for (const char* key : {"\"time\": 0,", "\"scene\": \"TestScreen\",", "\"transition\": false,",
-                            "\"input\": {\"enabled\": true, \"listeners\": []},",
-                            "\"globals\": {\"whichLevel\": 3, \"SFX\": ", "\"store\": {}",
-                            "\"audio\": {\"music\": {\"file\": \"\", \"volume\": 1}, "
-                            "\"effectsVolume\": 1, \"effects\": []},",
-                            "\"host\": [", "\"log\": [", "\"D/main: quote \\\" here\"",
-                            "\"tree\": {\"type\": \"Scene\"", "{\"type\": \"TestScreen\"",
-                            "\"scale\": [0.8, 1]", "\"name\": \"menuButton\"", "\"z\": 100"}) {
+    for (const char* key :
+         {"\"time\": 0,", "\"scene\": \"TestScreen\",", "\"transition\": false,",
+          "\"input\": {\"enabled\": true, \"listeners\": []},",
+          "\"globals\": {\"whichLevel\": 3, \"SFX\": ", "\"store\": {}",
+          "\"audio\": {\"music\": {\"file\": \"\", \"volume\": 1}, "
+          "\"effectsVolume\": 1, \"effects\": []},",
+          "\"host\": [", "\"log\": [", "\"D/main: quote \\\" here\"", "\"logDropped\": 0,",
+          "\"tree\": {\"type\": \"Scene\"", "{\"type\": \"TestScreen\"", "\"scale\": [0.8, 1]",
+          "\"name\": \"menuButton\"", "\"z\": 100"}) {
         const std::size_t found = dump.find(key, at);
         ASSERT_NE(found, std::string::npos) << key << "\nin\n" << dump;
         at = found;
