@@ -1,6 +1,8 @@
 // The dump's JSON writer (see JsonWriter.h).
 #include "harness/JsonWriter.h"
 
+#include "engine/base/Assert.h"
+
 #include <cmath>
 #include <cstdio>
 
@@ -143,6 +145,9 @@ void JsonWriter::open(char bracket, Layout layout) {
 }
 
 void JsonWriter::close(char bracket) {
+    if (!ENGINE_ASSERT(!levels_.empty(), "JSON: a close without an open object or array")) {
+        return;
+    }
     const Level level = levels_.back();
     levels_.pop_back();
     // Only the outermost container closes on a line of its own; nested ones close right after

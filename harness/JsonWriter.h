@@ -3,7 +3,7 @@
 // nesting; a nested one-a-line container closes right after its last member.
 // Numbers get up to 4 decimals with trailing zeros trimmed; strings are escaped, and bytes that
 // are not valid UTF-8 become U+FFFD so the output always parses. It does not check that the
-// calls nest properly: the dump is its only caller.
+// calls nest properly (the dump is its only caller); a close with nothing open is an assert.
 #pragma once
 
 #include <string>

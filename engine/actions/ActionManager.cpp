@@ -6,12 +6,19 @@
 // or removed) allocates nothing.
 #include "engine/actions/ActionManager.h"
 
+#include "engine/base/Assert.h"
 #include "engine/base/Log.h"
 #include "engine/nodes/Node.h"
 
 #include <algorithm>
 
 namespace engine {
+
+void ActionManager::release(Entry& e) {
+    if (ENGINE_ASSERT(e.target->actionCount_ > 0, "a node counts fewer actions than it runs")) {
+        --e.target->actionCount_;
+    }
+}
 
 Action* ActionManager::add(Node* target, std::unique_ptr<Action> action) {
     if (!target || !action) {
@@ -37,7 +44,7 @@ void ActionManager::remove(Action* action) {
             if (!e.dead && e.action.get() == action) {
                 e.dead = true;
                 e.action->stop();
-                --e.target->actionCount_;
+                release(e);
                 return;
             }
         }
@@ -53,7 +60,7 @@ void ActionManager::removeAllFor(const Node* target) {
             if (!e.dead && e.target == target) {
                 e.dead = true;
                 e.action->stop();
-                --e.target->actionCount_;
+                release(e);
             }
         }
     }
@@ -92,7 +99,7 @@ void ActionManager::update(float dt) {
         e.action->step(dt);
         if (!e.dead && e.action->isDone()) {
             e.dead = true;
-            --e.target->actionCount_;
+            release(e);
         }
         anyDead = anyDead || e.dead;
     }
@@ -113,7 +120,7 @@ void ActionManager::clear() {
         for (Entry& e : *list) {
             if (!e.dead) {
                 e.action->stop();
-                --e.target->actionCount_;
+                release(e);
             }
         }
     }

@@ -31,6 +31,8 @@ private:
         bool started = false;
         bool dead = false;
     };
+    // An entry is over (done, stopped or dropped): its node counts one action less.
+    static void release(Entry& e);
     std::vector<Entry> entries_;
     // Started since the current frame began; joins entries_ at the next beginFrame.
     std::vector<Entry> added_;

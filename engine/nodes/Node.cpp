@@ -4,6 +4,7 @@
 #include "engine/nodes/Node.h"
 
 #include "engine/actions/Action.h"
+#include "engine/base/Assert.h"
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
 
@@ -57,7 +58,7 @@ void Node::setLocalZOrder(int z) {
     auto& siblings = parent_->children_;
     auto it = std::find_if(siblings.begin(), siblings.end(),
                            [this](const std::unique_ptr<Node>& n) { return n.get() == this; });
-    if (it == siblings.end()) {
+    if (!ENGINE_ASSERT(it != siblings.end(), "a node is missing from its parent's children")) {
         z_ = z;
         return;
     }

@@ -38,6 +38,8 @@ def run(binary, outdir, script, *options):
         args += ["--script", os.path.join(HERE, script)]
     env = dict(os.environ, SDL_AUDIODRIVER="dummy")
     done = subprocess.run(args, cwd=outdir, capture_output=True, text=True, timeout=300, env=env)
+    # A failed ENGINE_ASSERT only logs in an optimised build; a test run fails on it all the same.
+    check("E/assert: " not in done.stderr, f"a coding error was reported:\n{done.stderr}")
     return done.returncode, done.stdout, done.stderr
 
 
