@@ -4,6 +4,7 @@
 #   SRC/art/NAME.svg         -> DST/NAME.png  (rsvg-convert, 1 design unit = 1 pixel)
 #   SRC/sounds/recipes       -> DST/NAME.mp3  (one sox synth recipe a line, see that file)
 #   SRC/particles/*          -> DST/*         (copied as they are)
+#   SRC/icon/NAME.svg        -> DST/icons/NAME-SIZE.png for the window and desktop icon sizes
 # Only what changed is redone: a picture when its SVG is newer than its PNG, a sound when the hash
 # of its recipe line (and of the helper script it calls) differs from its stamp, a particle file
 # when its content differs. Outputs whose source is gone are removed (only files this script made,
@@ -35,6 +36,18 @@ buildPicture() {
     if ! err=$(rsvg-convert --format=png --output="$tmp" "$src" 2>&1); then
         rm -f "$tmp"
         echo "build_assets: cannot convert '$src': ${err//$'\n'/ }" >&2
+        exit 1
+    fi
+    mv -f "$tmp" "$out"
+}
+
+# Worker: one icon size, SIZE x SIZE pixels.
+buildIcon() {
+    local src=$1 out=$2 size=$3 tmp err
+    tmp="$out.tmp.$$.png"
+    if ! err=$(rsvg-convert --format=png --width="$size" --height="$size" --output="$tmp" "$src" 2>&1); then
+        rm -f "$tmp"
+        echo "build_assets: cannot convert '$src' at $size px: ${err//$'\n'/ }" >&2
         exit 1
     fi
     mv -f "$tmp" "$out"
@@ -86,6 +99,11 @@ case "${1:-}" in
     buildSound "$@"
     exit 0
     ;;
+--icon)
+    shift
+    buildIcon "$@"
+    exit 0
+    ;;
 esac
 
 [ $# -eq 2 ] || die "usage: build_assets.sh SRC DST"
@@ -119,6 +137,26 @@ for svg in "$src"/art/*.svg; do
 done
 if [ ${#pictures[@]} -gt 0 ]; then
     printf '%s\0' "${pictures[@]}" | xargs -0 -n 2 -P "$jobs" "$self" --picture || failed=1
+fi
+
+# Icons: every source at the sizes window managers and desktop files ask for.
+readonly kIconSizes="16 32 48 64 128 256"
+icons=()
+for svg in "$src"/icon/*.svg; do
+    mkdir -p "$dst/icons"
+    name=$(basename "$svg" .svg)
+    for size in $kIconSizes; do
+        out="$dst/icons/$name-$size.png"
+        echo "icons/$name-$size.png" >>"$manifest_new"
+        if [ "$out" -nt "$svg" ]; then
+            uptodate=$((uptodate + 1))
+        else
+            icons+=("$svg" "$out" "$size")
+        fi
+    done
+done
+if [ ${#icons[@]} -gt 0 ]; then
+    printf '%s\0' "${icons[@]}" | xargs -0 -n 3 -P "$jobs" "$self" --icon || failed=1
 fi
 
 # Sounds: each recipe line is 'NAME | RECIPE'; the stamp holds the hash of what makes the sound.
@@ -195,4 +233,4 @@ if [ "$failed" -ne 0 ]; then
 fi
 mv -f "$manifest_new" "$meta/manifest"
 
-echo "assets: $((${#pictures[@]} / 2)) pictures, $((${#sounds[@]} / 5)) sounds, $copied particle files rebuilt; $removed removed; $uptodate up to date"
+echo "assets: $((${#pictures[@]} / 2)) pictures, $((${#icons[@]} / 3)) icons, $((${#sounds[@]} / 5)) sounds, $copied particle files rebuilt; $removed removed; $uptodate up to date"

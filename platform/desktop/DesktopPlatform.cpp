@@ -4,6 +4,8 @@
 // Needs SDL2, SDL2_image (saveFrame) and the director.
 #include "platform/desktop/DesktopPlatform.h"
 
+#include "platform/desktop/WindowIcon.h"
+
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
 #include "platform/desktop/MixerAudio.h"
@@ -57,6 +59,7 @@ bool DesktopPlatform::init(Size windowSize) {
         shutdown();
         return false;
     }
+    hasIcon_ = setWindowIcon(window_);
     // Accelerated with vsync where there is one; any renderer; the software one as a last resort.
     for (Uint32 rf : {Uint32(SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC), Uint32(0),
                       Uint32(SDL_RENDERER_SOFTWARE)}) {

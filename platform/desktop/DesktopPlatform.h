@@ -50,6 +50,8 @@ public:
     Size windowSize() const { return input_.windowSize(); }
     SdlRenderer* renderer() const { return renderer_.get(); }
     bool hasVsync() const { return vsync_; }
+    // The window shows the game's icon.
+    bool hasIcon() const { return hasIcon_; }
 
     // Handles one SDL event as the loop would (tests push synthetic ones).
     void handleEvent(const SDL_Event& event);
@@ -69,6 +71,7 @@ private:
     SdlLifecycle lifecycle_;
     bool videoInit_ = false;
     bool fullscreen_ = false;
+    bool hasIcon_ = false;
     bool vsync_ = false;
     bool quit_ = false;
 };

@@ -96,6 +96,18 @@ TEST_F(WindowTest, RunsUntilTheDirectorEnds) {
     std::filesystem::remove_all(dir, ignored);
 }
 
+TEST_F(WindowTest, TheWindowShowsTheGamesIconWhenItsPictureIsThere) {
+    for (const bool present : {true, false}) {
+        SCOPED_TRACE(present);
+        Assets::setRoot(present ? PLANECARE_ASSETS_DIR : "/nonexistent-assets");
+        DesktopPlatform platform;
+        ASSERT_TRUE(platform.init({320, 240}));
+        EXPECT_EQ(platform.hasIcon(), present);
+        platform.shutdown();
+    }
+    Assets::setRoot(PLANECARE_ASSETS_DIR);
+}
+
 TEST_F(WindowTest, ClosingTheWindowEndsTheGame) {
     struct Case {
         const char* name;
