@@ -10,6 +10,7 @@
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
 #include "engine/platform/HostCalls.h"
+#include "menus/MainScreen.h"
 
 #include <jni.h>
 
@@ -30,7 +31,7 @@ JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void* /*reserved*/) {
     }
     engine::log(engine::LogPriority::Debug, "main", "native library loaded, starting the game");
     // Both live until the process ends.
-    new AppDelegate();
+    new AppDelegate(MainScreen::createScene);
     gHost = new JniHost(vm, static_cast<JNIEnv*>(env), hostClassPath);
     engine::setHostCalls(gHost);
     return JNI_VERSION_1_6;

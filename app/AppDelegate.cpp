@@ -7,7 +7,6 @@
 #include "engine/director/Director.h"
 #include "engine/director/View.h"
 #include "engine/store/Store.h"
-#include "menus/MainScreen.h"
 
 namespace {
 
@@ -44,7 +43,9 @@ bool AppDelegate::applicationDidFinishLaunching() {
     if (engine::AudioEngine* audio = director.audio()) {
         audio->playBackgroundMusic(kMusic, true);
     }
-    director.runWithScene(MainScreen::createScene());
+    if (firstScene_ != nullptr) {
+        director.runWithScene(firstScene_());
+    }
     return true;
 }
 

@@ -15,6 +15,7 @@
 #include "harness/HostCallbacks.h"
 #include "harness/Script.h"
 #include "harness/ScriptRunner.h"
+#include "menus/MainScreen.h"
 #include "platform/desktop/DesktopHost.h"
 #include "platform/desktop/DesktopPlatform.h"
 #include "platform/desktop/OffscreenPlatform.h"
@@ -243,7 +244,7 @@ int main(int argc, char** argv) {
     quitApp = [] { engine::Director::instance().end(); };
 
     int status = 0;
-    AppDelegate app;
+    AppDelegate app(MainScreen::createScene);
     app.initGLContextAttrs();
     if (!platform->init(options.window)) {
         status = kExitFailed;

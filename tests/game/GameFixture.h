@@ -19,6 +19,7 @@
 #include "engine/nodes/Sprite.h"
 #include "engine/platform/HostCalls.h"
 #include "engine/store/Store.h"
+#include "menus/MainScreen.h"
 #include "platform/headless/HeadlessPlatform.h"
 
 #include <gtest/gtest.h>
@@ -115,7 +116,7 @@ protected:
         quits = 0;
         quitApp = [this] { ++quits; };
         engine::seedRandom(20240601);
-        app = std::make_unique<AppDelegate>();
+        app = std::make_unique<AppDelegate>(MainScreen::createScene);
         app->initGLContextAttrs();
         ASSERT_TRUE(app->applicationDidFinishLaunching());
     }
