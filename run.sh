@@ -1,20 +1,24 @@
 #!/usr/bin/env bash
 # One entry point for set-up, building, playing, testing and benchmarking on Debian 12.
-#   ./run.sh play [game options]   install what is missing, build, open the game
-#   ./run.sh test                  install, build, run every test (plain, then with sanitizers)
+#   ./run.sh play [game options]   install what the game needs, build it alone, open it
+#   ./run.sh test                  install the rest, build, run every test (plain, then sanitizers)
 #   ./run.sh bench                 build optimised and run the benchmarks
 #   ./run.sh sheet                 build the assets and write build/contact-sheet.png
 #   ./run.sh shots [options]       the autoplay's offscreen shots of every level in build/shots/
+#   ./run.sh packages play|test    the Debian packages play or test would install
 set -euo pipefail
 cd "$(dirname "$0")"
 
-PKGS="cmake ninja-build g++ pkg-config git googletest libgtest-dev libgmock-dev libbenchmark-dev
-libsdl2-dev libsdl2-mixer-dev libsdl2-image-dev libpugixml-dev zlib1g-dev librsvg2-bin sox
-libsox-fmt-mp3 imagemagick openjdk-17-jdk-headless python3 clang-format xvfb xauth"
+# What the game needs to build and run, and what the tests, benchmarks and tools add to it.
+GAME_PKGS="cmake ninja-build g++ pkg-config libsdl2-dev libsdl2-mixer-dev libsdl2-image-dev
+libpugixml-dev zlib1g-dev librsvg2-bin sox libsox-fmt-mp3"
+TEST_PKGS="git googletest libgtest-dev libgmock-dev libbenchmark-dev imagemagick
+openjdk-17-jdk-headless python3 clang-format xvfb xauth"
 
+# install_missing PACKAGE...: apt-get installs those not installed yet.
 install_missing() {
     local missing=()
-    for p in $PKGS; do
+    for p in "$@"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
@@ -25,8 +29,18 @@ install_missing() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
 }
 
+# build_game [TARGET]: the game (or TARGET) alone in build/. A build folder made here leaves the
+# tests out, so that it needs none of the test packages; one that ./run.sh test made keeps them.
+build_game() {
+    local tests=()
+    [ -f build/CMakeCache.txt ] || tests=(-DPLANECARE_TESTS=OFF)
+    cmake --preset dev "${tests[@]}" >/dev/null
+    cmake --build --preset dev --target "${1:-planecare}"
+}
+
+# build PRESET: everything, tests and benchmarks included.
 build() {
-    cmake --preset "$1" >/dev/null
+    cmake --preset "$1" -DPLANECARE_TESTS=ON >/dev/null
     cmake --build --preset "$1"
 }
 
@@ -34,12 +48,12 @@ cmd="${1:-}"
 [ $# -gt 0 ] && shift
 case "$cmd" in
 play)
-    install_missing
-    build dev
+    install_missing $GAME_PKGS
+    build_game
     exec build/planecare "$@"
     ;;
 test)
-    install_missing
+    install_missing $GAME_PKGS $TEST_PKGS
     git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
     build dev
     ctest --preset dev
@@ -48,21 +62,21 @@ test)
         ctest --preset asan
     ;;
 bench)
-    install_missing
+    install_missing $GAME_PKGS $TEST_PKGS
     build release
     for b in build/release/*_bench; do
         "$b" "$@"
     done
     ;;
 sheet)
-    install_missing
-    build dev
+    install_missing $GAME_PKGS imagemagick
+    build_game assets
     tools/contact_sheet.sh build/assets build/contact-sheet.png
     echo "wrote build/contact-sheet.png"
     ;;
 shots)
-    install_missing
-    build dev
+    install_missing $GAME_PKGS
+    build_game
     rm -rf build/shots
     store=$(mktemp)
     status=0
@@ -72,8 +86,19 @@ shots)
     echo "wrote build/shots/ ($(find build/shots -name '*.png' | wc -l) shots)"
     exit $status
     ;;
+packages)
+    # What `./run.sh play` (or test) would install on a fresh machine.
+    case "${1:-}" in
+    play) echo $GAME_PKGS ;;
+    test) echo $GAME_PKGS $TEST_PKGS ;;
+    *)
+        echo "usage: ./run.sh packages play|test" >&2
+        exit 2
+        ;;
+    esac
+    ;;
 *)
-    echo "usage: ./run.sh play|test|bench|sheet|shots" >&2
+    echo "usage: ./run.sh play|test|bench|sheet|shots|packages" >&2
     exit 2
     ;;
 esac
