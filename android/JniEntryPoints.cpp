@@ -7,7 +7,6 @@
 #include "android/JniNames.h"
 #include "app/AppDelegate.h"
 #include "bridge/BridgeClass.h"
-#include "engine/base/Log.h"
 #include "engine/director/Director.h"
 #include "engine/platform/HostCalls.h"
 #include "menus/MainScreen.h"
@@ -29,7 +28,7 @@ JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void* /*reserved*/) {
     if (vm->GetEnv(&env, JNI_VERSION_1_6) != JNI_OK) {
         return JNI_ERR;
     }
-    engine::log(engine::LogPriority::Debug, "main", "native library loaded, starting the game");
+    logStartHook();
     // Both live until the process ends.
     new AppDelegate(MainScreen::createScene);
     gHost = new JniHost(vm, static_cast<JNIEnv*>(env), hostClassPath);

@@ -4,6 +4,7 @@
 
 #include "app/Globals.h"
 #include "engine/audio/AudioEngine.h"
+#include "engine/base/Log.h"
 #include "engine/director/Director.h"
 #include "engine/director/View.h"
 #include "engine/store/Store.h"
@@ -20,6 +21,10 @@ constexpr float kFullVolume = 1.0f;
 constexpr float kSilent = 0.0f;
 
 } // namespace
+
+void logStartHook() {
+    engine::log(engine::LogPriority::Debug, "main", "native library loaded, starting the game");
+}
 
 void AppDelegate::initGLContextAttrs() {
     engine::View::setSurfaceAttributes(kSurface);

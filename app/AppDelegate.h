@@ -22,3 +22,8 @@ public:
 private:
     SceneFactory firstScene_;
 };
+
+// The start hook's one debug line under the tag "main", written just before the application
+// object is made: by the phone library's start hook and by the desktop program alike, so that
+// their logs and dumps begin the same way.
+void logStartHook();

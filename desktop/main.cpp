@@ -220,6 +220,8 @@ int main(int argc, char** argv) {
         }
     }
 
+    // The first line of a run's log, as on the phone when the host loads the library.
+    logStartHook();
     engine::Assets::setRoot(options.assets.empty() ? (executableDir(argv[0]) / "assets").string()
                                                    : options.assets);
     if (options.seed) {

@@ -246,6 +246,8 @@ def case_menu_dump(binary, outdir, assets):
     if not dump:
         return
     check(dump["time"] == 3, f"time {dump['time']}")
+    check(dump["log"][:1] == ["D/main: native library loaded, starting the game"],
+          f"the log starts with the start hook's line: {dump['log'][:3]}")
     check(dump["scene"] == "MainScreen", f"scene {dump['scene']!r}")
     check(dump["globals"] == {"whichLevel": 0, "SFX": 0, "Music": 1, "isIphone5": True},
           f"globals {dump['globals']}")

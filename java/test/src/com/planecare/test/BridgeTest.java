@@ -58,8 +58,8 @@ public final class BridgeTest {
         System.load(System.getProperty("planecare.jni"));
         Path dir = Files.createTempDirectory("planecare-jvm");
         try {
-            check("start hook logs one line under main",
-                    NativeTestSupport.logCount("D/main: ") == 1);
+            check("start hook logs one line under main", NativeTestSupport.logCount(
+                    "D/main: native library loaded, starting the game") == 1);
             check("launch runs the main menu", NativeTestSupport.launch(
                     System.getProperty("planecare.assets", ""), dir.resolve("store").toString()));
             hostCalls(full);
