@@ -220,6 +220,13 @@ int main(int argc, char** argv) {
         }
     }
 
+    // Without a display the window cannot open: say so in one line before anything starts.
+    if (options.mode == Mode::Window) {
+        if (const auto problem = engine::DesktopPlatform::displayProblem()) {
+            std::cerr << "planecare: " << *problem << '\n';
+            return kExitFailed;
+        }
+    }
     // The first line of a run's log, as on the phone when the host loads the library.
     logStartHook();
     engine::Assets::setRoot(options.assets.empty() ? (executableDir(argv[0]) / "assets").string()

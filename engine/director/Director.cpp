@@ -68,28 +68,32 @@ void Director::setDesignResolutionSize(Size design) {
 }
 
 void Director::onFrameResized(Size frame) {
+    onFrameResized(frame, Rect({0, 0}, frame));
+}
+
+void Director::onFrameResized(Size frame, Rect viewport) {
+    // The design size is not chosen again: a screen laid out for landscape stays landscape.
     if (view_) {
-        view_->setFrameSize(frame);
+        view_->setFrameSize(frame, viewport);
     }
-    design_ = designSizeFor(frame);
 }
 
 Vec2 Director::convertToGL(Vec2 viewPoint) const {
-    const Size frame = view_ ? view_->frameSize() : design_;
-    if (!(frame.width > 0.0f) || !(frame.height > 0.0f)) {
+    const Rect area = view_ ? view_->viewport() : Rect({0, 0}, design_);
+    if (!(area.size.width > 0.0f) || !(area.size.height > 0.0f)) {
         return Vec2(viewPoint.x, design_.height - viewPoint.y);
     }
-    return Vec2(viewPoint.x * design_.width / frame.width,
-                design_.height - viewPoint.y * design_.height / frame.height);
+    return Vec2((viewPoint.x - area.origin.x) * design_.width / area.size.width,
+                design_.height - (viewPoint.y - area.origin.y) * design_.height / area.size.height);
 }
 
 Vec2 Director::convertToUI(Vec2 glPoint) const {
-    const Size frame = view_ ? view_->frameSize() : design_;
+    const Rect area = view_ ? view_->viewport() : Rect({0, 0}, design_);
     if (!(design_.width > 0.0f) || !(design_.height > 0.0f)) {
         return glPoint;
     }
-    return Vec2(glPoint.x * frame.width / design_.width,
-                (design_.height - glPoint.y) * frame.height / design_.height);
+    return Vec2(area.origin.x + glPoint.x * area.size.width / design_.width,
+                area.origin.y + (design_.height - glPoint.y) * area.size.height / design_.height);
 }
 
 // --- the platform ------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 // Director: runs one scene at a time and the frame loop (posted tasks, input, timers, actions,
-// transition, draw). Design size and exact fit follow the view's frame size. Main thread only,
+// transition, draw). The design size follows the view's frame size when the view is set (at
+// launch) and then stays; exact fit maps it onto the view's viewport. Main thread only,
 // except post(), which any thread may call.
 #pragma once
 
@@ -35,8 +36,10 @@ public:
     void setDesignResolutionSize(Size design);
     Size designSize() const { return design_; }
     Size winSize() const { return design_; }
-    // The window was resized: frame size follows, design size is chosen again.
+    // The window was resized: the view's frame follows (the picture filling `viewport` of it, by
+    // default all of it); the design size stays what launch chose.
     void onFrameResized(Size frame);
+    void onFrameResized(Size frame, Rect viewport);
     Vec2 convertToGL(Vec2 viewPoint) const;
     Vec2 convertToUI(Vec2 glPoint) const;
     void setAnimationInterval(double seconds) { interval_ = seconds; }

@@ -14,6 +14,18 @@ std::unique_ptr<View> View::createDefault(const std::string& name) {
     return std::make_unique<View>(name, gDefaultFrame);
 }
 
+Rect View::centredArea(Size frame, Size shape) {
+    if (!(shape.width > 0) || !(shape.height > 0) || !(frame.width > 0) || !(frame.height > 0)) {
+        return Rect({0, 0}, frame);
+    }
+    if (frame.width * shape.height > frame.height * shape.width) {
+        const float w = frame.height * shape.width / shape.height;
+        return Rect((frame.width - w) * 0.5f, 0, w, frame.height);
+    }
+    const float h = frame.width * shape.height / shape.width;
+    return Rect(0, (frame.height - h) * 0.5f, frame.width, h);
+}
+
 void View::setDefaultFrameSize(Size s) {
     gDefaultFrame = s;
 }

@@ -44,6 +44,10 @@ struct DrawList {
     int quads = 0;
     // The output the list was built for, in pixels; cleared to black before the commands.
     float width = 0, height = 0;
+    // The picture's area of the output (all of it unless the view has bars): nothing of the
+    // commands may show outside it.
+    float clipX = 0, clipY = 0, clipW = 0, clipH = 0;
+    bool clipped() const { return clipX > 0 || clipY > 0 || clipW < width || clipH < height; }
 
     void clear() {
         vertices.clear();

@@ -4,6 +4,7 @@
 
 #include "engine/base/Assets.h"
 #include "engine/director/Director.h"
+#include "engine/director/View.h"
 #include "engine/nodes/LayerColor.h"
 #include "engine/nodes/Sprite.h"
 #include "engine/particles/ParticleSystem.h"
@@ -32,6 +33,22 @@ void DrawListBuilder::build(const Director& director, float w, float h, PictureS
     list.clear();
     list.width = w;
     list.height = h;
+    list.clipX = 0;
+    list.clipY = 0;
+    list.clipW = w;
+    list.clipH = h;
+    // The view's viewport in output pixels (the output may have more pixels than the frame).
+    if (const View* view = director.view()) {
+        const Size frame = view->frameSize();
+        const Rect vp = view->viewport();
+        if (frame.width > 0 && frame.height > 0 && !(vp == Rect({0, 0}, frame))) {
+            const float sx = w / frame.width, sy = h / frame.height;
+            list.clipX = std::max(0.0f, vp.origin.x * sx);
+            list.clipY = std::max(0.0f, vp.origin.y * sy);
+            list.clipW = std::min(w - list.clipX, vp.size.width * sx);
+            list.clipH = std::min(h - list.clipY, vp.size.height * sy);
+        }
+    }
     pictures_ = &pictures;
     list_ = &list;
     batchPage_ = -1;
@@ -47,9 +64,10 @@ void DrawListBuilder::build(const Director& director, float w, float h, PictureS
     const Scene* scene = director.sceneToDraw();
     if (scene != nullptr && design.width > 0 && design.height > 0) {
         AffineTransform toPixels;
-        toPixels.a = w / design.width;
-        toPixels.d = -h / design.height;
-        toPixels.ty = h;
+        toPixels.a = list.clipW / design.width;
+        toPixels.d = -list.clipH / design.height;
+        toPixels.tx = list.clipX;
+        toPixels.ty = list.clipY + list.clipH;
         visit(*scene, toPixels);
     }
     if (director.isInTransition()) {
@@ -101,7 +119,9 @@ bool DrawListBuilder::offScreen(const Quad& q) const {
     const float maxX = std::max({q.x[0], q.x[1], q.x[2], q.x[3]});
     const float minY = std::min({q.y[0], q.y[1], q.y[2], q.y[3]});
     const float maxY = std::max({q.y[0], q.y[1], q.y[2], q.y[3]});
-    if (maxX <= 0 || maxY <= 0 || minX >= list_->width || minY >= list_->height) {
+    const DrawList& l = *list_;
+    if (maxX <= l.clipX || maxY <= l.clipY || minX >= l.clipX + l.clipW ||
+        minY >= l.clipY + l.clipH) {
         return true;
     }
     // No area (a scale of zero on either axis): nothing would be drawn.
@@ -146,8 +166,9 @@ void DrawListBuilder::pushSolid(const AffineTransform& m, float w, float h, Colo
     if (options_.fillUprightRects && m.b == 0 && m.c == 0) {
         const float x0 = std::min(m.tx, m.a * w + m.tx), x1 = std::max(m.tx, m.a * w + m.tx);
         const float y0 = std::min(m.ty, m.d * h + m.ty), y1 = std::max(m.ty, m.d * h + m.ty);
-        if (x1 <= 0 || y1 <= 0 || x0 >= list_->width || y0 >= list_->height || !(x1 > x0) ||
-            !(y1 > y0)) {
+        const DrawList& l = *list_;
+        if (x1 <= l.clipX || y1 <= l.clipY || x0 >= l.clipX + l.clipW || y0 >= l.clipY + l.clipH ||
+            !(x1 > x0) || !(y1 > y0)) {
             return;
         }
         DrawCommand cmd;

@@ -3,10 +3,11 @@
 // transforms, children of negative z before their parent; sprites, colour layers and particles
 // become quads, a quad wholly outside the output or without area is dropped before its picture is
 // even looked up, consecutive quads of one page and one blend mode share a command, and the fade's
-// black goes on top. Design units map to output pixels by exact fit. A picture that cannot be drawn
-// shows as a magenta box of the node's size. It does not load or upload pictures (the PictureSource
-// does) nor talk to any graphics library. The name lookups and the list's buffers are kept between
-// frames, so a steady frame allocates nothing. Main thread only.
+// black goes on top. Design units map by exact fit onto the view's viewport (the whole output
+// unless it has bars; then nothing shows outside it). A picture that cannot be drawn shows as a
+// magenta box of the node's size. It does not load or upload pictures (the PictureSource does) nor
+// talk to any graphics library. The name lookups and the list's buffers are kept between frames, so
+// a steady frame allocates nothing. Main thread only.
 #pragma once
 
 #include "engine/math/Transform.h"

@@ -19,6 +19,23 @@ namespace {
 
 constexpr const char* kTag = "desktop";
 
+constexpr const char* kNoDisplay =
+    "no display to open the window on; run with --offscreen or --headless to play without one";
+
+bool isWindowlessDriver(const char* driver) {
+    return SDL_strcasecmp(driver, "offscreen") == 0 || SDL_strcasecmp(driver, "dummy") == 0;
+}
+
+bool askedForDriver(const char* driver) {
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    return asked != nullptr && SDL_strcasestr(asked, driver) != nullptr;
+}
+
+bool isSet(const char* variable) {
+    const char* v = SDL_getenv(variable);
+    return v != nullptr && *v != '\0';
+}
+
 Size sizeOf(SDL_Window* w) {
     int width = 0, height = 0;
     SDL_GetWindowSize(w, &width, &height);
@@ -26,6 +43,13 @@ Size sizeOf(SDL_Window* w) {
 }
 
 } // namespace
+
+std::optional<std::string> DesktopPlatform::displayProblem() {
+    if (isSet("SDL_VIDEODRIVER") || isSet("DISPLAY") || isSet("WAYLAND_DISPLAY")) {
+        return std::nullopt;
+    }
+    return std::string(kNoDisplay);
+}
 
 DesktopPlatform::DesktopPlatform() = default;
 
@@ -40,11 +64,23 @@ bool DesktopPlatform::init(Size windowSize) {
     if (!(windowSize.width >= 1) || !(windowSize.height >= 1)) {
         windowSize = kDefaultWindow;
     }
+    if (const std::optional<std::string> problem = displayProblem()) {
+        log(LogPriority::Error, kTag, "%s", problem->c_str());
+        return false;
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         log(LogPriority::Error, kTag, "cannot start SDL video (%s)", SDL_GetError());
         return false;
     }
     videoInit_ = true;
+    // Without a display that answers, SDL falls back to its offscreen or dummy driver, where the
+    // window would run unseen for ever; those are used only when asked for by name.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver != nullptr && isWindowlessDriver(driver) && !askedForDriver(driver)) {
+        log(LogPriority::Error, kTag, "%s", kNoDisplay);
+        shutdown();
+        return false;
+    }
     Uint32 flags = SDL_WINDOW_RESIZABLE;
     if (fullscreen_) {
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -84,7 +120,10 @@ bool DesktopPlatform::init(Size windowSize) {
     audio_ = std::make_unique<MixerAudio>();
     const Size actual = sizeOf(window_);
     input_.setWindowSize(actual);
-    Director::instance().attach(*this, actual, renderer_.get());
+    Director& d = Director::instance();
+    d.attach(*this, actual, renderer_.get());
+    // The picture keeps the shape the window has now, at launch, whatever the window becomes.
+    shape_ = actual;
     return true;
 }
 
@@ -134,7 +173,8 @@ void DesktopPlatform::applyWindowSize(Size size) {
     if (d.view() != nullptr && d.view()->frameSize() == size) {
         return;
     }
-    d.onFrameResized(size);
+    // The picture keeps its shape, centred with black bars.
+    d.onFrameResized(size, View::centredArea(size, shape_));
 }
 
 void DesktopPlatform::handleEvent(const SDL_Event& event) {

@@ -3,7 +3,10 @@
 // software one otherwise), the SdlRenderer and the SDL2_mixer audio, and attaches them to the
 // director. Its clock is SDL's performance counter; its events go to SdlInput (touches, keys) and
 // SdlLifecycle (background and foreground), and it follows resizes and F11 (fullscreen). The
-// platform core's runLoop paces the frames.
+// design size is chosen once, from the window at launch, and the picture keeps the shape the
+// window had then (the exact fit of the design into it, which the screens are laid out for): in
+// a window of another shape it is centred with black bars, the exact fit applying inside that
+// area, through which touches map too. The platform core's runLoop paces the frames.
 // It does not parse options or flush the store (the program does, after runLoop returns).
 // Needs SDL2, SDL2_image and SDL2_mixer; a display (any SDL video driver with windows).
 #pragma once
@@ -14,6 +17,8 @@
 #include "platform/desktop/SdlLifecycle.h"
 
 #include <memory>
+#include <optional>
+#include <string>
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -32,7 +37,11 @@ public:
     DesktopPlatform(const DesktopPlatform&) = delete;
     DesktopPlatform& operator=(const DesktopPlatform&) = delete;
 
+    // False, with one log line naming --offscreen and --headless, when there is no display:
+    // SDL's offscreen and dummy drivers are taken only when SDL_VIDEODRIVER names them.
     bool init(Size windowSize) override;
+    // Why no window can open here (no X11 or Wayland display, no driver asked for), or nothing.
+    static std::optional<std::string> displayProblem();
     bool isStepped() const override { return false; }
     // SDL's performance counter in seconds.
     double now() override;
@@ -50,6 +59,8 @@ public:
     Size windowSize() const { return input_.windowSize(); }
     SdlRenderer* renderer() const { return renderer_.get(); }
     bool hasVsync() const { return vsync_; }
+    // The window (tests resize it as a user would).
+    SDL_Window* window() const { return window_; }
     // The window shows the game's icon.
     bool hasIcon() const { return hasIcon_; }
 
@@ -74,6 +85,7 @@ private:
     bool hasIcon_ = false;
     bool vsync_ = false;
     bool quit_ = false;
+    Size shape_{1280, 720}; // the picture's shape: the window's at launch
 };
 
 } // namespace engine

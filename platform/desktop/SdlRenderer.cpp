@@ -110,8 +110,16 @@ struct SdlRenderer::Impl {
     }
 
     void submit(const DrawList& l) {
+        SDL_RenderSetClipRect(sdl, nullptr);
         SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
         SDL_RenderClear(sdl);
+        if (l.clipped()) {
+            // The bars stay black.
+            const SDL_Rect clip{
+                static_cast<int>(std::lround(l.clipX)), static_cast<int>(std::lround(l.clipY)),
+                static_cast<int>(std::lround(l.clipW)), static_cast<int>(std::lround(l.clipH))};
+            SDL_RenderSetClipRect(sdl, &clip);
+        }
         int calls = 0;
         for (const DrawCommand& cmd : l.commands) {
             if (cmd.kind == DrawCommand::Kind::FillRect) {

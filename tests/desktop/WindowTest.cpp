@@ -136,10 +136,17 @@ TEST_F(WindowTest, ClosingTheWindowEndsTheGame) {
 TEST_F(WindowTest, ResizeFullscreenAndFocusReachTheGame) {
     ASSERT_TRUE(platform_.init({1280, 720}));
     Director& d = Director::instance();
+    // Made taller than wide, the window keeps the landscape design and the launch window's 16:9
+    // picture, centred between bars above and below.
+    EXPECT_EQ(d.view()->viewport(), Rect(0, 0, 1280, 720));
     platform_.handleEvent(windowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, 600, 800));
     EXPECT_EQ(d.view()->frameSize(), Size(600, 800));
-    EXPECT_EQ(d.designSize(), Size(768, 1024));
+    EXPECT_EQ(d.designSize(), Size(1024, 768));
+    EXPECT_EQ(d.view()->viewport(), Rect(0, 231.25f, 600, 337.5f));
     EXPECT_EQ(platform_.windowSize(), Size(600, 800));
+    EXPECT_EQ(d.convertToGL({300, 400}), Vec2(512, 384));
+    EXPECT_EQ(d.convertToGL({0, 231.25f}), Vec2(0, 768));
+    EXPECT_GT(d.convertToGL({300, 100}).y, 768); // the bar above the picture
 
     SDL_Event f11{};
     f11.type = SDL_KEYDOWN;

@@ -251,9 +251,10 @@ TEST_F(Directing, ViewDefaultsAndSurfaceAttributes) {
     EXPECT_EQ(a.stencil, 8);
     director().setView(std::move(v));
     EXPECT_EQ(director().designSize(), Size(768, 1024));
+    // A resize keeps the design size the view came with: the screen stays portrait.
     director().onFrameResized(Size(1600, 900));
     EXPECT_EQ(director().view()->frameSize(), Size(1600, 900));
-    EXPECT_EQ(director().designSize(), Size(1024, 768));
+    EXPECT_EQ(director().designSize(), Size(768, 1024));
 }
 
 TEST_F(Directing, TheApplicationIsReachableThroughItsInstance) {

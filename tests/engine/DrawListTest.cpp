@@ -5,6 +5,7 @@
 // A 1024 x 768 output maps design units 1:1 onto pixels with y flipped.
 #include "EngineTestSupport.h"
 
+#include "engine/director/View.h"
 #include "engine/nodes/LayerColor.h"
 #include "engine/nodes/Sprite.h"
 #include "engine/particles/ParticleSystem.h"
@@ -239,6 +240,30 @@ TEST_F(DrawListTest, UprightPlainRectanglesBecomeFillsWhenAsked) {
     builder_.setOptions({});
     build();
     EXPECT_EQ(commands(), "0:n:3");
+}
+
+TEST_F(DrawListTest, WithBarsThePictureFillsTheViewportOnlyAndNothingShowsOnTheBars) {
+    // A 600 x 800 window showing the landscape design between bars (scaled 600/1024).
+    director().setView(std::make_unique<View>("t", Size(1024, 768)));
+    director().onFrameResized({600, 800}, View::centredArea({600, 800}, {1024, 768}));
+    sprite("a.png", {512, 384});      // the centre
+    sprite("b.png", {512, 768 + 40}); // above the design: on the bar
+    sprite("c.png", {-10, 384});      // across the left edge
+    builder_.build(director(), 600, 800, pictures_, list_);
+    EXPECT_TRUE(list_.clipped());
+    EXPECT_EQ((std::vector<float>{list_.clipX, list_.clipY, list_.clipW, list_.clipH}),
+              (std::vector<float>{0, 175, 600, 450}));
+    ASSERT_EQ(list_.quads, 2);
+    const DrawVertex* v = list_.vertices.data();
+    EXPECT_NEAR((v[0].x + v[2].x) / 2, 300, 1e-3);
+    EXPECT_NEAR((v[0].y + v[2].y) / 2, 400, 1e-3);
+    EXPECT_NEAR(v[2].x - v[0].x, 40 * 600.0f / 1024, 1e-3); // uniform: 40 x 20 stays 2:1
+    EXPECT_NEAR(v[0].y - v[2].y, 20 * 450.0f / 768, 1e-3);
+
+    // The same view drawn on an output of twice the pixels (a high-density screen).
+    builder_.build(director(), 1200, 1600, pictures_, list_);
+    EXPECT_EQ((std::vector<float>{list_.clipX, list_.clipY, list_.clipW, list_.clipH}),
+              (std::vector<float>{0, 350, 1200, 900}));
 }
 
 TEST_F(DrawListTest, TheFadeGoesOnTopOfTheSceneItShows) {

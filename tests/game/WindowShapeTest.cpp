@@ -1,0 +1,180 @@
+// The game in a real window on an X server (run under xvfb-run by the x11 tests; skipped without
+// a display): launched at 1280 x 720, the window is resized to 800 x 600 and to 600 x 800 the way
+// a window manager does it, and in each shot of the window the main menu's play button is on
+// screen and round (the screens are laid out for the exact fit into the launch window's shape),
+// at the place the exact fit inside the 16:9 picture puts it, between black bars.
+#include "GameFixture.h"
+
+#include "platform/desktop/DesktopPlatform.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <cstdlib>
+
+namespace {
+
+using engine::Rect;
+using engine::Size;
+using engine::Vec2;
+
+constexpr float kFrame = 1.0f / 60.0f;
+
+struct Shot {
+    SDL_Surface* s = nullptr;
+    explicit Shot(const std::string& path) {
+        if (SDL_Surface* png = IMG_Load(path.c_str())) {
+            s = SDL_ConvertSurfaceFormat(png, SDL_PIXELFORMAT_ARGB8888, 0);
+            SDL_FreeSurface(png);
+        }
+    }
+    ~Shot() { SDL_FreeSurface(s); }
+    Shot(const Shot&) = delete;
+    Shot& operator=(const Shot&) = delete;
+    // 0xRRGGBB, black outside the picture.
+    Uint32 at(int x, int y) const {
+        if (s == nullptr || x < 0 || y < 0 || x >= s->w || y >= s->h) {
+            return 0;
+        }
+        return reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) +
+                                               y * s->pitch)[x] &
+               0xffffffu;
+    }
+};
+
+// The play button's outer ring: coral red, from #ff8f7c at the top to #f2604f at the bottom.
+bool ring(Uint32 p) {
+    const int r = static_cast<int>(p >> 16), g = static_cast<int>((p >> 8) & 0xff),
+              b = static_cast<int>(p & 0xff);
+    return r >= 0xe0 && g >= 0x48 && g <= 0xa8 && b >= 0x38 && b <= 0x98;
+}
+
+// How far from `c` along (dx, dy) the first run of ring pixels reaches (0 when none).
+int ringReach(const Shot& shot, Vec2 c, int dx, int dy, int limit) {
+    int last = 0, gap = 0;
+    bool seen = false;
+    for (int d = 0; d <= limit; ++d) {
+        if (ring(shot.at(static_cast<int>(c.x) + dx * d, static_cast<int>(c.y) + dy * d))) {
+            last = d;
+            seen = true;
+            gap = 0;
+        } else if (seen && ++gap > 6) {
+            break;
+        }
+    }
+    return last;
+}
+
+class RealWindowShapes : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::getenv("DISPLAY") == nullptr) {
+            GTEST_SKIP() << "no X display (the x11 tests run this under xvfb-run)";
+        }
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+#if defined(__SANITIZE_ADDRESS__)
+        setenv("SDL_RENDER_DRIVER", "software", 0); // see X11WindowTest
+#endif
+        engine::Director& d = engine::Director::instance();
+        d.reset();
+        engine::setLogSink([](const std::string&) {});
+        engine::Assets::setRoot(PLANECARE_ASSETS_DIR);
+        dir_ = std::filesystem::temp_directory_path() /
+               ("planecare-window-shapes-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir_);
+        store_ = std::make_unique<engine::Store>((dir_ / "store").string());
+        d.setStore(store_.get());
+        engine::setHostCalls(&host_);
+        ASSERT_TRUE(window_.init({1280, 720}));
+        app_ = std::make_unique<AppDelegate>(MainScreen::createScene);
+        ASSERT_TRUE(app_->applicationDidFinishLaunching());
+        for (int i = 0; i < 180; ++i) { // the menu settles in 3 s
+            window_.frame(kFrame);
+        }
+    }
+    void TearDown() override {
+        engine::Director& d = engine::Director::instance();
+        d.reset();
+        window_.shutdown();
+        app_.reset();
+        d.setStore(nullptr);
+        store_.reset();
+        engine::setHostCalls(nullptr);
+        engine::setLogSink(nullptr);
+        if (std::getenv("PLANECARE_KEEP_SHOTS") == nullptr) { // set it to look at the shots
+            std::error_code ignored;
+            std::filesystem::remove_all(dir_, ignored);
+        }
+    }
+
+    // Resizes the window as a window manager would and waits for the game to follow.
+    bool resize(int w, int h) {
+        SDL_SetWindowSize(window_.window(), w, h);
+        const Size want{static_cast<float>(w), static_cast<float>(h)};
+        for (int i = 0; i < 300 && window_.windowSize() != want; ++i) {
+            window_.pollEvents();
+            SDL_Delay(10);
+        }
+        for (int i = 0; i < 10; ++i) {
+            window_.frame(kFrame);
+        }
+        return window_.windowSize() == want;
+    }
+
+    std::filesystem::path dir_;
+    std::unique_ptr<engine::Store> store_;
+    gametest::FakeHost host_;
+    engine::DesktopPlatform window_;
+    std::unique_ptr<AppDelegate> app_;
+};
+
+TEST_F(RealWindowShapes, ThePlayButtonStaysOnScreenAndRound) {
+    struct Case {
+        int w, h;
+        Rect picture; // where the 16:9 picture goes in the window, worked out by hand
+    };
+    const std::vector<Case> cases = {
+        {800, 600, {0, 75, 800, 450}},
+        {600, 800, {0, 231.25f, 600, 337.5f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+        ASSERT_TRUE(resize(c.w, c.h));
+        EXPECT_EQ(engine::Director::instance().designSize(), Size(1024, 768));
+        const std::string path = (dir_ / ("menu-" + std::to_string(c.w) + ".png")).string();
+        ASSERT_TRUE(window_.saveFrame(path));
+        const Shot shot(path);
+        ASSERT_NE(shot.s, nullptr);
+        ASSERT_EQ(shot.s->w, c.w);
+        ASSERT_EQ(shot.s->h, c.h);
+
+        engine::Node* play =
+            gametest::findNode(engine::Director::instance().runningScene(), "playButton");
+        ASSERT_NE(play, nullptr);
+        const Size size = play->contentSize();
+        const Vec2 centre = play->convertToWorldSpace({size.width / 2, size.height / 2});
+        const float sx = c.picture.size.width / 1024, sy = c.picture.size.height / 768;
+        const Vec2 px{c.picture.origin.x + centre.x * sx,
+                      c.picture.origin.y + (768 - centre.y) * sy};
+        EXPECT_TRUE(px.x > 0 && px.x < c.w && px.y > 0 && px.y < c.h) << px.x << "," << px.y;
+
+        // The ring's reach to the right and left, down and up: the same both ways when round.
+        const int limit = static_cast<int>(size.width * sx);
+        const int right = ringReach(shot, px, 1, 0, limit),
+                  left = ringReach(shot, px, -1, 0, limit);
+        const int down = ringReach(shot, px, 0, 1, limit), up = ringReach(shot, px, 0, -1, limit);
+        const float across = static_cast<float>(right + left);
+        const float tall = static_cast<float>(down + up);
+        EXPECT_GT(across, 0.4f * 164 / 180 * size.width * sx) << "the ring is there";
+        // Within a tenth: the launch window's own picture is 1.07 wide, the exact fit of the
+        // whole window (before) 1.25 to 1.33 tall.
+        EXPECT_NEAR(tall / across, 1.0f, 0.1f) << "across " << across << ", tall " << tall;
+        EXPECT_LT(px.x + static_cast<float>(right), static_cast<float>(c.w)) << "on screen";
+        EXPECT_GT(px.x - static_cast<float>(left), 0.0f) << "on screen";
+        EXPECT_EQ(shot.at(c.w / 2, 20), 0u) << "a black bar above";
+        EXPECT_EQ(shot.at(c.w / 2, c.h - 20), 0u) << "a black bar below";
+    }
+}
+
+} // namespace
