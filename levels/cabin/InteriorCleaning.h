@@ -1,9 +1,8 @@
-// InteriorCleaning: the passenger cabin cleaning level (level 1). The frame (LevelFrame) gives it
-// its background, top buttons, deferred input, hold, back key and celebration; the level's own
-// content and play go in the hooks.
+// InteriorCleaning: the passenger cabin cleaning level (level 1): the cabin-cleaning play
+// (CabinCleaning) on the cabin's layout.
 #pragma once
 
-#include "menus/LevelFrame.h"
+#include "levels/cabin/CabinCleaning.h"
 
 #include <memory>
 
@@ -11,11 +10,9 @@ namespace engine {
 class Scene;
 }
 
-class InteriorCleaning : public LevelFrame {
+class InteriorCleaning : public CabinCleaning {
 public:
     InteriorCleaning();
     static std::unique_ptr<engine::Scene> createScene();
     std::string typeName() const override { return "InteriorCleaning"; }
-    // Runs the end-of-level celebration once the level is complete.
-    using LevelFrame::LevelComplete;
 };

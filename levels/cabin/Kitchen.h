@@ -1,9 +1,8 @@
-// Kitchen: the galley cleaning level (level 2). The frame (LevelFrame) gives it its background, top
-// buttons, deferred input, hold, back key and celebration; the level's own content and play go in
-// the hooks.
+// Kitchen: the galley cleaning level (level 2): the cabin-cleaning play (CabinCleaning) on the
+// galley's layout.
 #pragma once
 
-#include "menus/LevelFrame.h"
+#include "levels/cabin/CabinCleaning.h"
 
 #include <memory>
 
@@ -11,11 +10,9 @@ namespace engine {
 class Scene;
 }
 
-class Kitchen : public LevelFrame {
+class Kitchen : public CabinCleaning {
 public:
     Kitchen();
     static std::unique_ptr<engine::Scene> createScene();
     std::string typeName() const override { return "Kitchen"; }
-    // Runs the end-of-level celebration once the level is complete.
-    using LevelFrame::LevelComplete;
 };
