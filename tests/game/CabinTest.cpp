@@ -1,0 +1,436 @@
+// The cabin and the galley as a child plays them: loose items carried into the dustbin, then the
+// wall, yellow, white and floor dirt with the four tools from the side panel, and the next button.
+// Every case runs in both levels; the table gives what the galley does differently.
+#include "GameFixture.h"
+
+#include "engine/particles/ParticleSystem.h"
+#include "levels/cabin/CabinCleaning.h"
+#include "levels/cabin/InteriorCleaning.h"
+#include "levels/cabin/Kitchen.h"
+
+#include <string>
+
+namespace gametest {
+namespace {
+
+using engine::TouchPhase;
+using engine::Vec2;
+
+struct CabinCase {
+    const char* name;
+    SceneFactory scene;
+    float binMouthY;        // lower edge of the bin's mouth
+    float dropFromY;        // a dropped item is put here ...
+    float dropToY;          // ... and sinks to here
+    float tool4Scale;       // the floor tool on the panel
+    Vec2 floorBoxOffset;    // the floor tool's working area from the finger
+    float floorBoxHalfWide; // half the width of that area
+    bool bodyShown;         // useItem5_1 shows while the floor tool is dragged
+    Vec2 useItem5Offset;
+    const char* next;
+};
+
+const CabinCase kCases[] = {
+    {"InteriorCleaning",
+     InteriorCleaning::createScene,
+     219,
+     250,
+     200,
+     1.0f,
+     {-160, -260},
+     55,
+     true,
+     {400, -100},
+     "Kitchen"},
+    {"Kitchen",
+     Kitchen::createScene,
+     169,
+     200,
+     150,
+     0.5f,
+     {-30, -100},
+     71.5f,
+     false,
+     {0, 0},
+     "HiddenEx"},
+};
+
+class CabinTest : public GameFixture, public ::testing::WithParamInterface<CabinCase> {
+protected:
+    void SetUp() override {
+        GameFixture::SetUp();
+        director().replaceScene(GetParam().scene());
+        wait(2.1f);
+        ASSERT_EQ(screenName(), GetParam().name);
+    }
+
+    float inset() { return 60.0f - sprite("menuButton")->position().x; }
+    Vec2 at(const std::string& name) { return sprite(name)->position(); }
+    Vec2 boxCentre(const std::string& name) {
+        const engine::Rect b = sprite(name)->boundingBox();
+        return {b.midX(), b.midY()};
+    }
+    std::string item(int i) { return "dustbinItems[" + std::to_string(i) + "]"; }
+    std::string tool(int k) { return "panelItems[" + std::to_string(k) + "]"; }
+    void down(Vec2 p) { touch(TouchPhase::Began, p); }
+    void move(Vec2 p) { touch(TouchPhase::Moved, p); }
+    void up(Vec2 p) { touch(TouchPhase::Ended, p); }
+
+    // Where the finger holds a carried item over the middle of the bin's mouth.
+    Vec2 overTheBin() { return {208 - inset(), GetParam().binMouthY + 25 - 100}; }
+
+    void putAllItemsInTheBin() {
+        for (int i = 0; i < 10; ++i) {
+            down(at(item(i)));
+            move(overTheBin());
+            up(overTheBin());
+        }
+        wait(0.7f);
+    }
+    // Picks tool k from the panel and makes `rubs` moves with the finger at `finger` (every
+    // other one a unit aside, so each is a real move), the finger still down at the end.
+    void rub(int k, Vec2 finger, int rubs) {
+        down(boxCentre(tool(k)));
+        for (int r = 0; r < rubs; ++r) {
+            move({finger.x + static_cast<float>(r % 2), finger.y});
+        }
+    }
+    // The finger that puts tool 1, 2 or 3 over a piece of dirt (they ride 100 above it).
+    Vec2 fingerFor(const std::string& dirt) { return at(dirt) - Vec2{0, 100}; }
+    Vec2 floorFingerFor(const std::string& dirt) { return at(dirt) - GetParam().floorBoxOffset; }
+
+    void cleanWall() {
+        for (int j = 0; j < 3; ++j) {
+            const std::string dust = "wallDusts[" + std::to_string(j) + "]";
+            rub(1, fingerFor(dust), 46);
+            up(fingerFor(dust));
+            wait(0.3f);
+        }
+    }
+    void cleanYellow() {
+        for (int n = 1; n <= 2; ++n) {
+            const std::string dust = "yellowDusts[" + std::to_string(n) + "]";
+            rub(2, fingerFor(dust), 46);
+            up(fingerFor(dust));
+            wait(0.3f);
+        }
+    }
+    void cleanWhite() {
+        for (int n = 1; n <= 2; ++n) {
+            const std::string dust = "whiteDusts[" + std::to_string(n) + "]";
+            rub(3, fingerFor(dust), 1);
+            wait(2.1f);
+            up(fingerFor(dust));
+            wait(0.3f);
+        }
+    }
+    // Log lines that end with `text` ("ItemCount 1" is not "ItemCount 10").
+    int linesEnding(const std::string& text) {
+        int n = 0;
+        for (const std::string& line : engine::logHistory()) {
+            n += line.size() >= text.size() &&
+                 line.compare(line.size() - text.size(), text.size(), text) == 0;
+        }
+        return n;
+    }
+    void expectNear(Vec2 got, Vec2 want) {
+        EXPECT_NEAR(got.x, want.x, 0.01f);
+        EXPECT_NEAR(got.y, want.y, 0.01f);
+    }
+    int particles(const std::string& file) {
+        int n = 0;
+        for (const auto& child : screen()->children()) {
+            auto* p = dynamic_cast<engine::ParticleSystem*>(child.get());
+            n += p && p->file() == file;
+        }
+        return n;
+    }
+};
+
+TEST_P(CabinTest, TheTasksFollowOneAnotherToTheNextLevel) {
+    const CabinCase& c = GetParam();
+    const float in = inset();
+    expectNear(at(tool(0)), {200 - in, c.dropToY - 50}); // the dustbin slid in
+
+    putAllItemsInTheBin();
+    for (int n = 1; n <= 10; ++n) {
+        EXPECT_EQ(linesEnding("ItemCount " + std::to_string(n)), 1) << n;
+    }
+    EXPECT_EQ(effectCount("put in dust bin.mp3"), 10);
+    EXPECT_FLOAT_EQ(sprite("sidePanel")->scale(), 1.0f);
+    EXPECT_FLOAT_EQ(sprite(tool(0))->scale(), 0.0f) << "the dustbin shrank away";
+    EXPECT_FLOAT_EQ(sprite(tool(1))->scale(), 1.0f);
+    EXPECT_EQ(at(tool(1)), (Vec2{947 + in, 400}));
+
+    cleanWall();
+    EXPECT_EQ(logCount("walldust 3"), 1);
+    EXPECT_FLOAT_EQ(sprite(tool(1))->scale(), 0.0f);
+    EXPECT_FLOAT_EQ(sprite(tool(2))->scale(), 1.0f);
+
+    cleanYellow();
+    EXPECT_EQ(logCount("walldust "), 5) << "the yellow dust is logged as wall dust, 1 and 2";
+    EXPECT_FLOAT_EQ(sprite(tool(2))->scale(), 0.0f);
+    EXPECT_FLOAT_EQ(sprite(tool(3))->scale(), 1.0f);
+
+    cleanWhite();
+    EXPECT_EQ(effectCount("tree tap.mp3"), 2);
+    EXPECT_FLOAT_EQ(sprite(tool(3))->scale(), 0.0f);
+    EXPECT_FLOAT_EQ(sprite(tool(4))->scale(), c.tool4Scale);
+    EXPECT_EQ(at(tool(4)), (Vec2{947 + in, 500}));
+
+    EXPECT_EQ(particles("PhaseCompleteParticle.plist"), 0);
+    for (int n = 1; n <= 2; ++n) {
+        const std::string dust = "floorDusts[" + std::to_string(n) + "]";
+        rub(4, floorFingerFor(dust), 45);
+        EXPECT_FLOAT_EQ(sprite("useItem5")->scale(), n == 1 ? 1.0f : 0.0f);
+        up(floorFingerFor(dust));
+        wait(0.3f);
+    }
+    EXPECT_EQ(particles("PhaseCompleteParticle.plist"), 1);
+    EXPECT_FLOAT_EQ(sprite("sidePanel")->scale(), 0.0f);
+    EXPECT_FLOAT_EQ(sprite(tool(4))->scale(), 0.0f);
+    EXPECT_GT(sprite("nextButton")->scale(), 0.0f) << "the next button grows in";
+
+    tapNode("nextButton");
+    wait(1.5f);
+    EXPECT_EQ(screenName(), c.next);
+}
+
+TEST_P(CabinTest, DirtIsCleanAtThe46thRubAndFloorDustAtThe45th) {
+    putAllItemsInTheBin();
+    rub(1, fingerFor("wallDusts[1]"), 45);
+    EXPECT_EQ(sprite("wallDusts[1]")->opacity(), 30);
+    EXPECT_EQ(logCount("walldust 1"), 0);
+    move(fingerFor("wallDusts[1]"));
+    EXPECT_EQ(sprite("wallDusts[1]")->opacity(), 0);
+    EXPECT_EQ(logCount("walldust 1"), 1);
+    move(fingerFor("wallDusts[1]"));
+    EXPECT_EQ(logCount("walldust 2"), 0) << "a clean piece counts once";
+
+    // Lifting the finger keeps what was rubbed; the next rub goes on from there.
+    rub(1, fingerFor("wallDusts[0]"), 20);
+    up(fingerFor("wallDusts[0]"));
+    EXPECT_EQ(sprite("wallDusts[0]")->opacity(), 155);
+    wait(0.3f);
+    EXPECT_EQ(at(tool(1)), (Vec2{947 + inset(), 400})) << "the tool went home";
+    rub(1, fingerFor("wallDusts[0]"), 26);
+    EXPECT_EQ(sprite("wallDusts[0]")->opacity(), 0);
+    up(fingerFor("wallDusts[0]"));
+    wait(0.3f);
+    rub(1, fingerFor("wallDusts[2]"), 46);
+    up(fingerFor("wallDusts[2]"));
+    wait(0.3f);
+
+    rub(2, fingerFor("yellowDusts[1]"), 45);
+    EXPECT_EQ(sprite("yellowDusts[1]")->opacity(), 30);
+    EXPECT_EQ(sprite("yellowDustHints[1]")->opacity(), 255) << "lit until the piece is clean";
+    move(fingerFor("yellowDusts[1]"));
+    EXPECT_EQ(sprite("yellowDusts[1]")->opacity(), 0);
+    EXPECT_EQ(sprite("yellowDustHints[1]")->opacity(), 0);
+    up(fingerFor("yellowDusts[1]"));
+    wait(0.3f);
+    rub(2, fingerFor("yellowDusts[2]"), 46);
+    up(fingerFor("yellowDusts[2]"));
+    wait(0.3f);
+    cleanWhite();
+
+    rub(4, floorFingerFor("floorDusts[1]"), 44);
+    EXPECT_EQ(sprite("floorDusts[1]")->opacity(), 35);
+    move(floorFingerFor("floorDusts[1]"));
+    EXPECT_EQ(sprite("floorDusts[1]")->opacity(), 0);
+}
+
+TEST_P(CabinTest, AnItemDropsInWhenItsBoxMeetsTheBinsMouth) {
+    const CabinCase& c = GetParam();
+    const float in = inset();
+    down(at(item(0)));
+    move({600, 600});
+    const engine::Rect box = sprite(item(0))->boundingBox();
+    const float below = at(item(0)).y - box.minY(); // from the item's centre to its box's foot
+    const float mouthTop = c.binMouthY + 50;
+    move({208 - in, mouthTop + below - 100 + 0.5f});
+    EXPECT_EQ(logCount("ItemCount"), 0) << "half a unit above the mouth";
+    EXPECT_FLOAT_EQ(at(item(0)).y, mouthTop + below + 0.5f) << "carried 100 above the finger";
+    move({208 - in, mouthTop + below - 100});
+    EXPECT_EQ(logCount("ItemCount 1"), 1)
+        << "touching the mouth's edge drops it, finger still down";
+    EXPECT_EQ(effectCount("put in dust bin.mp3"), 1);
+    EXPECT_EQ(at(item(0)), (Vec2{183 - in, c.dropFromY}));
+    wait(0.6f);
+    EXPECT_FLOAT_EQ(sprite(item(0))->scale(), 0.0f);
+    EXPECT_EQ(at(item(0)), (Vec2{183 - in, c.dropToY}));
+    up({0, 0});
+    EXPECT_EQ(logCount("ItemCount"), 1);
+    // Beside the mouth (its right edge is at 233 - inset) nothing drops.
+    down(at(item(1)));
+    move({600, 600});
+    const float left = at(item(1)).x - sprite(item(1))->boundingBox().minX();
+    move({233 - in + left + 1, c.binMouthY + 25 - 100});
+    EXPECT_EQ(logCount("ItemCount"), 1);
+}
+
+TEST_P(CabinTest, AnItemLetGoElsewhereGlidesHomeUnderTheOthers) {
+    const Vec2 home = at(item(3));
+    down(home);
+    move({600, 650});
+    EXPECT_EQ(sprite(item(3))->localZOrder(), 10);
+    EXPECT_GT(sprite(tool(0))->numberOfRunningActions(), 0) << "the dustbin pulses";
+    up({600, 650});
+    EXPECT_FLOAT_EQ(sprite(tool(0))->scale(), 1.0f);
+    wait(0.25f);
+    EXPECT_EQ(at(item(3)), home);
+    EXPECT_EQ(sprite(item(3))->localZOrder(), 2);
+    EXPECT_EQ(sprite(item(4))->localZOrder(), 8);
+    EXPECT_EQ(logCount("ItemCount"), 0);
+    // The hints are flashed again, 3 s after the release and on.
+    wait(3.1f);
+    EXPECT_GT(sprite("dustbinItemHints[3]")->numberOfRunningActions(), 0);
+}
+
+TEST_P(CabinTest, OfTwoItemsUnderTheFingerTheFirstInTheListIsTaken) {
+    sprite(item(7))->setPosition(at(item(2)) + Vec2{10, 0});
+    const Vec2 both = at(item(2)) + Vec2{5, 0};
+    down(both);
+    move({600, 650});
+    EXPECT_EQ(at(item(2)), (Vec2{600, 750}));
+    EXPECT_NE(at(item(7)), (Vec2{600, 750}));
+}
+
+TEST_P(CabinTest, AnItemStillMovingCannotBeTaken) {
+    const Vec2 home = at(item(5));
+    down(home);
+    move({600, 650});
+    up({600, 650});
+    down(home + Vec2{0.0f, 0.0f}); // the item is on its way home
+    move({600, 650});
+    EXPECT_NE(at(item(5)), (Vec2{600, 750}));
+}
+
+TEST_P(CabinTest, AWhiteDustHitHoldsTouchesForTwoSeconds) {
+    putAllItemsInTheBin();
+    cleanWall();
+    cleanYellow();
+    const Vec2 dust = at("whiteDusts[1]");
+    rub(3, fingerFor("whiteDusts[1]"), 1);
+    EXPECT_EQ(effectCount("tree tap.mp3"), 1);
+    EXPECT_EQ(at(tool(3)), (dust - Vec2{0, 50})) << "the duster taps from just below";
+    EXPECT_EQ(sprite("whiteDustHints[2]")->opacity(), 0);
+    const int logged = logCount("pos[");
+    up(fingerFor("whiteDusts[1]"));
+    EXPECT_EQ(logCount("pos["), logged) << "the end of the touch is lost in the hold";
+    wait(1.05f);
+    EXPECT_FLOAT_EQ(sprite("whiteDusts[1]")->scale(), 0.0f);
+    EXPECT_TRUE(sprite("sidePanel")->isVisible());
+    wait(0.3f);
+    EXPECT_EQ(at(tool(3)), (Vec2{947 + inset(), 400})) << "the duster went home";
+    wait(0.7f);
+    // The tool stayed in hand: the next touch, wherever it begins, drags it.
+    down({500, 100});
+    move({500, 120});
+    EXPECT_EQ(at(tool(3)), (Vec2{500, 220}));
+}
+
+TEST_P(CabinTest, BothWhiteDustsHitInOneMoveFinishTheTask) {
+    putAllItemsInTheBin();
+    cleanWall();
+    cleanYellow();
+    sprite("whiteDusts[2]")->setPosition(at("whiteDusts[1]") + Vec2{30, 0});
+    rub(3, fingerFor("whiteDusts[1]"), 1);
+    EXPECT_EQ(effectCount("tree tap.mp3"), 2);
+    wait(1.1f);
+    EXPECT_FLOAT_EQ(sprite("whiteDusts[1]")->scale(), 0.0f);
+    EXPECT_FLOAT_EQ(sprite("whiteDusts[2]")->scale(), 0.0f);
+    wait(0.3f);
+    EXPECT_FLOAT_EQ(sprite(tool(3))->scale(), 0.0f);
+    EXPECT_FLOAT_EQ(sprite(tool(4))->scale(), GetParam().tool4Scale);
+}
+
+TEST_P(CabinTest, TheFloorToolCleansWhereItsWorkingAreaHoldsTheDustsCentre) {
+    const CabinCase& c = GetParam();
+    putAllItemsInTheBin();
+    cleanWall();
+    cleanYellow();
+    cleanWhite();
+    const Vec2 finger = floorFingerFor("floorDusts[2]");
+    rub(4, finger - Vec2{0, 80}, 1); // the area's upper edge 5 below the centre
+    EXPECT_FALSE(sprite(tool(4))->isVisible());
+    EXPECT_EQ(sprite("useItem5_1")->scale(), c.bodyShown ? 1.0f : 0.0f);
+    expectNear(at("useItem5"), finger - Vec2{0, 80} + c.useItem5Offset);
+    const int rubSounds = effectCount("soap rub.mp3");
+    EXPECT_EQ(sprite("floorDusts[2]")->opacity(), 255) << "the pictures overlap, the centre is out";
+    move(finger + Vec2{c.floorBoxHalfWide + 1, 0});
+    EXPECT_EQ(sprite("floorDusts[2]")->opacity(), 255);
+    move(finger + Vec2{c.floorBoxHalfWide - 1, -70});
+    EXPECT_EQ(sprite("floorDusts[2]")->opacity(), 250);
+    EXPECT_EQ(effectCount("soap rub.mp3"), rubSounds + 1);
+    up(finger);
+    EXPECT_TRUE(sprite(tool(4))->isVisible());
+    EXPECT_FLOAT_EQ(sprite("useItem5")->scale(), 0.0f);
+    wait(0.3f);
+    EXPECT_EQ(at(tool(4)), (Vec2{947 + inset(), 500}));
+    EXPECT_FLOAT_EQ(sprite(tool(4))->scale(), c.tool4Scale);
+}
+
+TEST_P(CabinTest, TheLevelCompletesOnce) {
+    putAllItemsInTheBin();
+    cleanWall();
+    cleanYellow();
+    cleanWhite();
+    for (int n = 1; n <= 2; ++n) {
+        const std::string dust = "floorDusts[" + std::to_string(n) + "]";
+        rub(4, floorFingerFor(dust), 45);
+        up(floorFingerFor(dust));
+        wait(0.3f);
+    }
+    ASSERT_EQ(particles("PhaseCompleteParticle.plist"), 1);
+    auto* level = screenAs<CabinCleaning>();
+    ASSERT_NE(level, nullptr);
+    const int pulses = sprite("nextButton")->numberOfRunningActions();
+    level->LevelComplete();
+    EXPECT_EQ(particles("PhaseCompleteParticle.plist"), 1);
+    EXPECT_EQ(sprite("nextButton")->numberOfRunningActions(), pulses);
+    EXPECT_EQ(screen()->tag(), 1);
+}
+
+TEST_P(CabinTest, TheBackKeyWaitsForTheRubSound) {
+    putAllItemsInTheBin();
+    rub(1, fingerFor("wallDusts[0]"), 1);
+    EXPECT_EQ(effectCount("soap rub.mp3"), 1);
+    up(fingerFor("wallDusts[0]"));
+    wait(1.0f);
+    key();
+    wait(0.1f);
+    EXPECT_FALSE(director().isInTransition()) << "the rub sound's 1.28 s gate holds the back key";
+    EXPECT_EQ(host->count("ShowFullScreenAd"), 0);
+    wait(0.3f);
+    key();
+    EXPECT_EQ(host->count("ShowFullScreenAd"), 1);
+    wait(0.6f);
+    EXPECT_EQ(screenName(), "LevelScreen");
+}
+
+TEST_P(CabinTest, HintArrowsLeftAloneKeepFlashingWithoutPilingUp) {
+    // An hour alone would be 1200 runs; a few minutes show the arrows at their steady load.
+    int most = 0;
+    bool flashedLate = false;
+    for (int s = 0; s < 240 * 10; ++s) {
+        wait(0.1f);
+        for (int i = 0; i < 10; ++i) {
+            engine::Sprite* hint = sprite("dustbinItemHints[" + std::to_string(i) + "]");
+            most = std::max(most, hint->numberOfRunningActions());
+            flashedLate = flashedLate || (s > 230 * 10 && hint->opacity() == 255);
+        }
+    }
+    EXPECT_LE(most, 7) << "four endless turns and at most three flashes";
+    EXPECT_TRUE(flashedLate) << "still flashing after four minutes";
+    const float before = sprite("dustbinItemHints[0]")->rotation();
+    wait(1.5f);
+    EXPECT_NEAR(sprite("dustbinItemHints[0]")->rotation() - before, 360.0f, 1.0f)
+        << "four turns at 60 degrees a second";
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, CabinTest, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace gametest
