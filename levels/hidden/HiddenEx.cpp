@@ -1,10 +1,162 @@
-// HiddenEx: the level shell on the shared frame (see HiddenEx.h).
+// HiddenEx: the hidden objects level (see HiddenEx.h).
 #include "levels/hidden/HiddenEx.h"
 
+#include "app/Helpers.h"
 #include "app/ScreenSupport.h"
+#include "app/SpriteRow.h"
+#include "engine/actions/Actions.h"
+#include "engine/nodes/Sprite.h"
+
+#include <cstdio>
+
+namespace {
+
+using engine::Vec2;
+
+constexpr int kObjects = 5;
+
+struct HiddenObject {
+    Vec2 slot;        // where its icon sits on the panel
+    Vec2 hidingPlace; // where it hides in the cabin; the same numbers in portrait
+};
+
+// Object i is row i - 1, and shows "Hidden_PanelItem<i>.png".
+constexpr HiddenObject kHiddenObjects[kObjects] = {
+    {.slot = {198, 96}, .hidingPlace = {290, 508}}, {.slot = {348, 96}, .hidingPlace = {966, 312}},
+    {.slot = {498, 96}, .hidingPlace = {230, 291}}, {.slot = {648, 96}, .hidingPlace = {790, 280}},
+    {.slot = {798, 96}, .hidingPlace = {63, 295}},
+};
+
+constexpr const char* kObjectFormat = "Hidden_PanelItem%d.png";
+constexpr const char* kPanelImage = "Hidden_panel.png";
+constexpr const char* kMagnifierImage = "Hidden_magnifer.png";
+
+constexpr float kPanelLeftOfCentre = 20.0f; // the panel stands at (W/2 - 20, 0)
+constexpr Vec2 kPanelAnchor{0.5f, 0.0f};
+constexpr unsigned kPanelZ = 0;
+constexpr unsigned kObjectZ = 0;
+constexpr Vec2 kMagnifierHome{60, 96};
+constexpr unsigned kMagnifierZ = 3;
+
+constexpr std::uint8_t kHiddenOpacity = 100;
+constexpr std::uint8_t kFoundOpacity = 255;
+constexpr std::uint8_t kUsedIconOpacity = 150;
+
+constexpr float kAboveFinger = 100.0f;
+// Where the magnifier stands to frame an object: its lens is up and to the right of its centre.
+constexpr Vec2 kLensOffset{50, 50};
+constexpr float kFindHoldSeconds = 3.0f;
+constexpr float kPulseScale = 1.1f;
+constexpr float kPulseStepSeconds = 0.2f;
+constexpr float kReturnSeconds = 0.2f;
+constexpr float kJumpSeconds = 1.0f;
+constexpr float kJumpHeight = 100.0f;
+
+constexpr std::size_t index(int i) {
+    return static_cast<std::size_t>(i);
+}
+
+} // namespace
 
 HiddenEx::HiddenEx() : LevelFrame(createScene) {}
 
 std::unique_ptr<engine::Scene> HiddenEx::createScene() {
     return makeScene<HiddenEx>();
+}
+
+void HiddenEx::createContent() {
+    createBottomPanel();
+}
+
+void HiddenEx::createBottomPanel() {
+    const engine::Size win = designSize();
+    panel = createSprite(this, kPanelImage, {win.width / 2 - kPanelLeftOfCentre, 0}, kPanelZ, 1, 1);
+    panel->setAnchorPoint(kPanelAnchor);
+    panel->setName("panel");
+
+    for (int i = 1; i <= kObjects; ++i) {
+        panelSlots[index(i)] = kHiddenObjects[i - 1].slot;
+    }
+    for (int i = 1; i <= kObjects; ++i) {
+        char file[48];
+        std::snprintf(file, sizeof file, kObjectFormat, i);
+        engine::Sprite* icon = createSprite(this, file, panelSlots[index(i)], kObjectZ, 1, 1);
+        icon->setName(indexedName("panelIcons", i));
+        panelIcons[index(i)] = icon;
+        engine::Sprite* hidden = createSprite(this, file, panelSlots[index(i)], kObjectZ, 1, 1);
+        hidden->setName(indexedName("hiddenItems", i));
+        hidden->setOpacity(kHiddenOpacity);
+        hiddenItems[index(i)] = hidden;
+    }
+    for (int i = 1; i <= kObjects; ++i) {
+        hiddenItems[index(i)]->setPosition(kHiddenObjects[i - 1].hidingPlace);
+    }
+
+    magnifierHome = kMagnifierHome;
+    magnifier = createSprite(this, kMagnifierImage, magnifierHome, kMagnifierZ, 1, 1);
+    magnifier->setName("magnifier");
+}
+
+void HiddenEx::levelTouchBegan(engine::Touch*) {
+    // The frame has served a top button already; only a touch beside both takes the magnifier.
+    if (menuButton->boundingBox().containsPoint(touchPoint) ||
+        nextButton->boundingBox().containsPoint(touchPoint)) {
+        return;
+    }
+    if (magnifier->boundingBox().containsPoint(touchPoint)) {
+        holdingMagnifier = 1;
+    }
+}
+
+void HiddenEx::levelTouchMoved(engine::Touch*) {
+    if (holdingMagnifier != 1) {
+        return;
+    }
+    magnifier->setPosition({touchPoint.x, touchPoint.y + kAboveFinger});
+    // Each find moves the magnifier onto its object, so a later object under the new place is
+    // found in the same move.
+    for (int i = 1; i <= kObjects; ++i) {
+        engine::Sprite* object = hiddenItems[index(i)];
+        if (magnifier->boundingBox().containsPoint(object->position()) &&
+            object->opacity() != kFoundOpacity) {
+            find(i);
+        }
+    }
+}
+
+void HiddenEx::levelTouchEnded(engine::Touch*) {
+    if (holdingMagnifier == 1) {
+        magnifier->runAction(engine::MoveTo::create(kReturnSeconds, magnifierHome));
+        holdingMagnifier = 0;
+    }
+}
+
+void HiddenEx::find(int i) {
+    engine::Sprite* object = hiddenItems[index(i)];
+    magnifier->setPosition(object->position() - kLensOffset);
+    object->setOpacity(kFoundOpacity);
+    HoldTouchOFF(kFindHoldSeconds);
+    ++foundCount;
+    const int thisFind = foundCount;
+    magnifier->runAction(engine::Sequence::create(
+        engine::ScaleTo::create(kPulseStepSeconds, kPulseScale),
+        engine::ScaleTo::create(kPulseStepSeconds, 1.0f),
+        engine::ScaleTo::create(kPulseStepSeconds, kPulseScale),
+        engine::ScaleTo::create(kPulseStepSeconds, 1.0f),
+        engine::CallFunc::create([this, i, thisFind] { foundStep(i, thisFind); }),
+        engine::MoveTo::create(kReturnSeconds, magnifierHome)));
+    holdingMagnifier = 0;
+}
+
+void HiddenEx::foundStep(int i, int find) {
+    engine::Sprite* object = hiddenItems[index(i)];
+    setParticle(this, object->position(), false);
+    object->runAction(
+        engine::JumpTo::create(kJumpSeconds, panelIcons[index(i)]->position(), kJumpHeight, 1));
+    panelIcons[index(i)]->setOpacity(kUsedIconOpacity);
+    // Two objects found in one move both reach a count of five by the time their steps run;
+    // only the step of the fifth find celebrates, so the level ends once.
+    if (find == kObjects) {
+        celebrate();
+    }
 }
