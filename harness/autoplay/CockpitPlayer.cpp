@@ -70,7 +70,6 @@ public:
         if (!p.complete) {
             return;
         }
-        once(moves, "at the start");
         static constexpr const char* kDone[] = {"after the dashboard screws", "after the dust",
                                                 "after the slot screws"};
         for (Step s : {kDash, kDust, kSlot}) {
@@ -308,10 +307,6 @@ private:
         const Vec2 finger = at - kPlateScrewFromFinger;
         moves.drag(grip, finger, kApproachMoves);
         moves.up(finger);
-        if (countAt(p.slotScrews, kHole) == 1) {
-            moves.wait(kAfterShot);
-            moves.shot("at the end");
-        }
     }
 
     std::array<Step, 3> order_{};
