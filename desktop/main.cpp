@@ -1,8 +1,9 @@
 // The desktop program: reads the options, picks the platform (a window, or headless / offscreen
 // with stepped time), opens the store, wires the desktop host, launches the game and runs it,
-// by itself or driven by a script. Exit status: 0 when the run ends normally, 2 for bad options
-// or a script that cannot be read or parsed (one line on standard error), 1 when the platform or
-// the launch fails. It does not draw or play anything itself: the platforms do.
+// by itself or driven by a script. Exit status: 0 when the run ends normally, 2 for bad options,
+// a script that cannot be read or parsed or a --store that names something other than a file (one
+// line on standard error), 1 when the platform or the launch fails. It does not draw or play
+// anything itself: the platforms do.
 #include "app/AppDelegate.h"
 #include "app/Quit.h"
 #include "engine/base/Assets.h"
@@ -37,7 +38,7 @@ constexpr const char* kTag = "main";
 constexpr int kExitUsage = 2;
 constexpr int kExitFailed = 1;
 constexpr engine::Size kDefaultWindow{1280, 720};
-constexpr int kMaxWindowSide = 16384;
+constexpr int kMaxWindowSide = 8192;
 
 constexpr const char* kUsage =
     "usage: planecare [--headless | --offscreen] [--script FILE] [--seed N] [--store FILE]\n"
@@ -122,7 +123,8 @@ std::optional<std::string> parseOptions(int argc, char** argv, Options& o) {
             const auto v = value();
             const auto size = v ? windowSize(*v) : std::nullopt;
             if (!size) {
-                return "--window needs WxH, for example 1280x720";
+                return "--window needs WxH from 1x1 to " + std::to_string(kMaxWindowSide) + "x" +
+                       std::to_string(kMaxWindowSide) + ", for example 1280x720";
             }
             o.window = *size;
         } else if (arg == "--simulate-ads") {
@@ -216,6 +218,14 @@ int main(int argc, char** argv) {
         script = harness::loadScript(options.script);
         if (!script.ok()) {
             std::cerr << script.error << '\n';
+            return kExitUsage;
+        }
+    }
+    // A store named on the command line must be a file; at the default path the store itself
+    // says so once and the game plays without saving.
+    if (!options.store.empty()) {
+        if (const std::string why = engine::Store::unusablePath(options.store); !why.empty()) {
+            std::cerr << "planecare: --store " << options.store << ": " << why << '\n';
             return kExitUsage;
         }
     }

@@ -1,16 +1,18 @@
 // Store: loading, validating and crash-safe saving of the key-value file. It does not decide where
 // the file lives (the platform passes the path) nor when to save (the game calls flush()). Needs
-// POSIX file calls (fsync, rename) and the log (tag "store").
+// POSIX file calls (mkostemp, fsync, rename), RegularFile and the log (tag "store").
 #include "engine/store/Store.h"
 
 #include "engine/base/Log.h"
+#include "engine/base/RegularFile.h"
 
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -23,6 +25,10 @@ namespace {
 
 constexpr const char* kTag = "store";
 constexpr std::string_view kHeader = "planecare-store 1";
+// Temporary files are "<store>.tmp.XXXXXX"; one older than this belongs to no flush under way.
+constexpr const char* kTempInfix = ".tmp.";
+constexpr std::size_t kTempRandomChars = 6;
+constexpr auto kStaleTemporary = std::chrono::minutes(1);
 
 void (*gBeforeRenameHook)() = nullptr;
 
@@ -39,24 +45,6 @@ std::string printable(const std::string& key) {
         }
     }
     return out;
-}
-
-// Whole file into `out`; false with errno set on failure.
-bool readAll(int fd, std::string& out) {
-    char buf[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        if (n == 0) {
-            return true;
-        }
-        out.append(buf, static_cast<std::size_t>(n));
-    }
 }
 
 bool writeAll(int fd, std::string_view data) {
@@ -99,7 +87,8 @@ bool parseFloat(std::string_view text, float& out) {
 }
 
 // Parses the whole text; on failure `error` says where.
-bool parse(std::string_view text, std::map<std::string, Store::Value>& values, std::string& error) {
+bool parseText(std::string_view text, std::map<std::string, Store::Value>& values,
+               std::string& error) {
     int lineNo = 0;
     bool sawHeader = false;
     while (!text.empty()) {
@@ -145,21 +134,11 @@ bool parse(std::string_view text, std::map<std::string, Store::Value>& values, s
     return true;
 }
 
-// Moves an unusable store file out of the way (never deletes it) and says so in one line.
-void moveAside(const std::string& path, const std::string& reason) {
-    std::error_code ec;
-    std::string target = path + ".corrupt";
-    for (int n = 1; std::filesystem::exists(std::filesystem::symlink_status(target, ec)); ++n) {
-        target = path + ".corrupt." + std::to_string(n);
-    }
-    if (std::rename(path.c_str(), target.c_str()) == 0) {
-        log(LogPriority::Error, kTag, "%s %s; moved it aside to %s and started with an empty store",
-            path.c_str(), reason.c_str(), target.c_str());
-    } else {
-        log(LogPriority::Error, kTag,
-            "%s %s; could not move it aside (%s); started with an empty store", path.c_str(),
-            reason.c_str(), std::strerror(errno));
-    }
+// Only a regular file (or a symlink to one: the link is what moves) is ever moved aside or
+// replaced.
+bool isRegularFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 std::string format(const std::map<std::string, Store::Value>& values) {
@@ -183,6 +162,16 @@ std::string format(const std::map<std::string, Store::Value>& values) {
 
 Store::Store(std::string path) : path_(std::move(path)) {
     load();
+    removeStaleTemporaries();
+}
+
+std::string Store::unusablePath(const std::string& path) {
+    const std::string kind = RegularFile::nonRegularKind(path);
+    return kind.empty() ? kind : kind + ", not a regular file";
+}
+
+bool Store::parse(std::string_view text, std::map<std::string, Value>& values, std::string& error) {
+    return parseText(text, values, error);
 }
 
 bool Store::isValidKey(const std::string& key) {
@@ -231,34 +220,95 @@ void Store::setFloat(const std::string& key, float v) {
     values_[key] = v;
 }
 
-void Store::load() {
-    values_.clear();
-    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        // No file (or no directory for it) yet: a first run.
-        if (errno != ENOENT && errno != ENOTDIR) {
-            moveAside(path_, std::string("cannot be opened (") + std::strerror(errno) + ")");
+void Store::stopSaving(const std::string& what) {
+    saves_ = false;
+    log(LogPriority::Error, kTag, "%s is %s; playing without saving", path_.c_str(), what.c_str());
+}
+
+void Store::moveAside(const std::string& reason) {
+    if (!isRegularFile(path_)) {
+        // Whatever took the file's place is not ours to move.
+        const std::string kind = unusablePath(path_);
+        if (!kind.empty()) {
+            stopSaving(kind);
         }
         return;
     }
+    std::error_code ec;
+    std::string target = path_ + ".corrupt";
+    for (int n = 1; std::filesystem::exists(std::filesystem::symlink_status(target, ec)); ++n) {
+        target = path_ + ".corrupt." + std::to_string(n);
+    }
+    if (std::rename(path_.c_str(), target.c_str()) == 0) {
+        log(LogPriority::Error, kTag, "%s %s; moved it aside to %s and started with an empty store",
+            path_.c_str(), reason.c_str(), target.c_str());
+    } else {
+        log(LogPriority::Error, kTag,
+            "%s %s; could not move it aside (%s); started with an empty store", path_.c_str(),
+            reason.c_str(), std::strerror(errno));
+    }
+}
+
+void Store::load() {
+    values_.clear();
+    RegularFile file(path_);
     std::string text;
-    const bool read = readAll(fd, text);
-    const int readErrno = errno;
-    ::close(fd);
-    if (!read) {
-        moveAside(path_, std::string("cannot be read (") + std::strerror(readErrno) + ")");
+    switch (file.status()) {
+    case RegularFile::Status::Missing:
+        return; // a first run
+    case RegularFile::Status::NotRegular:
+        stopSaving(file.problem());
+        return;
+    case RegularFile::Status::Open:
+        if (file.readAll(kMaxFileBytes, text)) {
+            break;
+        }
+        moveAside(file.status() == RegularFile::Status::TooLarge
+                      ? "is larger than any store (" + std::to_string(kMaxFileBytes) + " bytes)"
+                      : "cannot be read (" + file.problem() + ")");
+        return;
+    case RegularFile::Status::TooLarge:
+    case RegularFile::Status::Failed:
+        moveAside("cannot be opened (" + file.problem() + ")");
         return;
     }
     std::map<std::string, Value> parsed;
     std::string error;
-    if (!parse(text, parsed, error)) {
-        moveAside(path_, "cannot be parsed (" + error + ")");
+    if (!parseText(text, parsed, error)) {
+        moveAside("cannot be parsed (" + error + ")");
         return;
     }
     values_ = std::move(parsed);
 }
 
+// Left behind by a process killed in the middle of a flush. A temporary file of a flush under way
+// (another game on the same store) is only milliseconds old, and is left alone.
+void Store::removeStaleTemporaries() const {
+    namespace fs = std::filesystem;
+    const fs::path store(path_);
+    const std::string prefix = store.filename().string() + kTempInfix;
+    const fs::path dir = store.has_parent_path() ? store.parent_path() : fs::path(".");
+    std::error_code ec;
+    fs::directory_iterator it(dir, ec);
+    const auto now = fs::file_time_type::clock::now();
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() != prefix.size() + kTempRandomChars || !name.starts_with(prefix)) {
+            continue;
+        }
+        std::error_code entryError;
+        const fs::file_status status = it->symlink_status(entryError);
+        const auto written = it->last_write_time(entryError);
+        if (!entryError && fs::is_regular_file(status) && now - written > kStaleTemporary) {
+            fs::remove(it->path(), entryError);
+        }
+    }
+}
+
 bool Store::flush() {
+    if (!saves_) {
+        return false;
+    }
     const std::filesystem::path dir = std::filesystem::path(path_).parent_path();
     std::error_code ec;
     if (!dir.empty()) {
@@ -269,14 +319,22 @@ bool Store::flush() {
             return false;
         }
     }
-    const std::string tmp = path_ + ".tmp";
-    const std::string text = format(values_);
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        log(LogPriority::Error, kTag, "cannot save %s: cannot create %s (%s)", path_.c_str(),
-            tmp.c_str(), std::strerror(errno));
+    // The rename would replace whatever is there, a device node included.
+    if (const std::string kind = unusablePath(path_); !kind.empty()) {
+        stopSaving(kind);
         return false;
     }
+    // A name of our own, created afresh: nothing left at a fixed name (a symlink, another game's
+    // half-written file) is followed, truncated or renamed.
+    std::string tmp = path_ + kTempInfix + std::string(kTempRandomChars, 'X');
+    const int fd = ::mkostemp(tmp.data(), O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        log(LogPriority::Error, kTag,
+            "cannot save %s: cannot create a temporary file beside it (%s)", path_.c_str(),
+            std::strerror(errno));
+        return false;
+    }
+    const std::string text = format(values_);
     bool ok = writeAll(fd, text) && ::fsync(fd) == 0;
     int err = errno;
     if (::close(fd) != 0 && ok) {

@@ -1,19 +1,26 @@
 // Store: values surviving a save and a reload, unusable files moved aside, failed saves reported,
-// and a process killed in the middle of a save leaving the old content intact.
+// a process killed in the middle of a save leaving the old content intact, and paths that name
+// something other than a file (or hold a trap for the save) left untouched.
 #include "engine/store/Store.h"
+#include "../Bounded.h"
 #include "engine/base/Log.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <map>
+#include <vector>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,6 +36,17 @@ std::string readFile(const fs::path& path) {
 
 void writeFile(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
+}
+
+// The temporary files a flush leaves beside the store.
+std::vector<fs::path> temporaries(const fs::path& dir) {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        if (entry.path().filename().string().find(".tmp") != std::string::npos) {
+            found.push_back(entry.path());
+        }
+    }
+    return found;
 }
 
 int storeLogLines() {
@@ -83,7 +101,7 @@ TEST_F(StoreTest, ValuesSurviveAFlushAndAReload) {
                   std::bit_cast<std::uint32_t>(floats[i]));
     }
     EXPECT_EQ(storeLogLines(), 0);
-    EXPECT_FALSE(fs::exists(path_ + ".tmp"));
+    EXPECT_TRUE(temporaries(dir_).empty());
 }
 
 TEST_F(StoreTest, AbsentKeysReadFalseAndZero) {
@@ -138,14 +156,170 @@ TEST_F(StoreTest, UnparsableFileIsMovedAsideLoggedAndTheStoreStartsEmpty) {
     }
 }
 
-TEST_F(StoreTest, UnreadableFileIsMovedAside) {
-    fs::create_directories(path_); // a directory where the file should be
+TEST_F(StoreTest, AFileLargerThanAnyStoreIsMovedAsideUnread) {
+    writeFile(path_, "planecare-store 1\n" + std::string(Store::kMaxFileBytes, '\n'));
     Store s(path_);
     EXPECT_TRUE(s.values().empty());
     EXPECT_EQ(storeLogLines(), 1);
-    EXPECT_TRUE(fs::is_directory(path_ + ".corrupt"));
+    EXPECT_TRUE(fs::exists(path_ + ".corrupt"));
+    EXPECT_TRUE(s.saves());
+}
+
+// What the path may name instead of a file; each is left exactly as it was, and the store
+// keeps its values in memory only.
+struct NotAFile {
+    const char* what;
+    void (*make)(const std::string& path);
+    bool (*is)(const fs::path& path);
+};
+
+bool isCharDevice(const fs::path& p) {
+    return fs::is_character_file(p);
+}
+
+const NotAFile kNotFiles[] = {
+    {"a directory", [](const std::string& p) { fs::create_directories(p + "/kept"); },
+     [](const fs::path& p) { return fs::is_directory(p / "kept"); }},
+    // An open for reading would wait for a writer for ever.
+    {"a FIFO", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+     [](const fs::path& p) { return fs::is_fifo(p); }},
+    // Reading it would never end.
+    {"a symlink to /dev/zero", [](const std::string& p) { fs::create_symlink("/dev/zero", p); },
+     [](const fs::path& p) { return fs::is_symlink(p) && isCharDevice(p); }},
+    {"a symlink to /dev/null", [](const std::string& p) { fs::create_symlink("/dev/null", p); },
+     [](const fs::path& p) { return fs::is_symlink(p) && isCharDevice(p); }},
+    // A copy of /dev/null: the real one, run as root, would be moved aside and replaced.
+    {"a device node",
+     [](const std::string& p) {
+         if (::mknod(p.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) != 0) {
+             fs::create_symlink("/dev/null", p); // not root: the nearest thing
+         }
+     },
+     [](const fs::path& p) { return isCharDevice(p); }},
+};
+
+TEST_F(StoreTest, APathThatNamesNoFileIsNeverReadMovedOrReplaced) {
+    for (const NotAFile& c : kNotFiles) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        clearLogHistory();
+        c.make(path_);
+        EXPECT_FALSE(Store::unusablePath(path_).empty());
+        {
+            const bounded::Watchdog watchdog;
+            Store s(path_);
+            EXPECT_TRUE(s.values().empty());
+            EXPECT_FALSE(s.saves());
+            s.setBool("VideoLock_1", true);
+            EXPECT_TRUE(s.getBool("VideoLock_1")); // the game goes on with it
+            EXPECT_FALSE(s.flush());
+            EXPECT_FALSE(s.flush());
+        }
+        EXPECT_EQ(storeLogLines(), 1) << "said once, at load";
+        EXPECT_TRUE(c.is(path_));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(path_ + ".corrupt")));
+        EXPECT_TRUE(temporaries(dir_).empty());
+    }
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    EXPECT_LT(bounded::peakMemoryMb(), bounded::kMemoryMb);
+}
+
+TEST_F(StoreTest, ARegularFileOrNothingIsAUsablePath) {
+    EXPECT_EQ(Store::unusablePath(path_), "");
+    writeFile(path_, "anything");
+    EXPECT_EQ(Store::unusablePath(path_), "");
+    fs::create_directories(dir_ / "d");
+    EXPECT_EQ(Store::unusablePath((dir_ / "d").string()), "a directory, not a regular file");
+}
+
+TEST_F(StoreTest, AFlushDoesNotReplaceWhatTookTheFilesPlace) {
+    Store s(path_);
+    fs::create_directories(path_ + "/kept");
     s.setBool("a", true);
-    EXPECT_TRUE(s.flush());
+    EXPECT_FALSE(s.flush());
+    EXPECT_FALSE(s.flush());
+    EXPECT_EQ(storeLogLines(), 1);
+    EXPECT_TRUE(fs::is_directory(path_ + "/kept"));
+    EXPECT_TRUE(temporaries(dir_).empty());
+}
+
+TEST_F(StoreTest, AFlushNeverFollowsWhatIsLeftAtATemporaryName) {
+    const fs::path victim = dir_ / "victim";
+    writeFile(victim, "not the game's");
+    for (const char* name : {"store.txt.tmp", "store.txt.tmp.XXXXXX", "store.txt.tmp.000000"}) {
+        fs::create_symlink(victim, dir_ / name);
+    }
+    Store s(path_);
+    s.setBool("VideoLock_2", true);
+    ASSERT_TRUE(s.flush());
+    ASSERT_TRUE(s.flush());
+    EXPECT_EQ(readFile(victim), "not the game's");
+    EXPECT_TRUE(Store(path_).getBool("VideoLock_2"));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path_)));
+}
+
+TEST_F(StoreTest, TwoGamesFlushingOneStoreNeverLoseTheFile) {
+    {
+        Store first(path_);
+        first.setBool("start", true);
+        ASSERT_TRUE(first.flush());
+    }
+    constexpr int kFlushes = 300;
+    pid_t games[2] = {};
+    for (int g = 0; g < 2; ++g) {
+        games[g] = ::fork();
+        ASSERT_GE(games[g], 0);
+        if (games[g] == 0) {
+            Store s(path_);
+            bool ok = true;
+            for (int i = 0; i < kFlushes; ++i) {
+                s.setFloat("game" + std::to_string(g), static_cast<float>(i));
+                ok = s.flush() && ok;
+            }
+            ::_exit(ok ? 0 : 1);
+        }
+    }
+    // Meanwhile the file is always there and always whole.
+    int reads = 0;
+    int alive = 2;
+    while (alive > 0) {
+        std::map<std::string, Store::Value> values;
+        std::string error;
+        const std::string text = readFile(path_);
+        ASSERT_TRUE(Store::parse(text, values, error)) << error << " in '" << text << "'";
+        ++reads;
+        for (pid_t& game : games) {
+            int status = 0;
+            if (game > 0 && ::waitpid(game, &status, WNOHANG) == game) {
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+                    << "a flush failed in one game";
+                game = 0;
+                --alive;
+            }
+        }
+    }
+    EXPECT_GT(reads, 0);
+    const Store after(path_);
+    EXPECT_TRUE(after.getBool("start"));
+    EXPECT_EQ(storeLogLines(), 0);
+    EXPECT_TRUE(temporaries(dir_).empty());
+}
+
+TEST_F(StoreTest, OnlyStaleTemporariesAreCleanedUp) {
+    const fs::path stale = dir_ / "store.txt.tmp.AbC123";
+    const fs::path fresh = dir_ / "store.txt.tmp.XyZ789";
+    const fs::path other = dir_ / "other.tmp.AbC123";
+    for (const fs::path& p : {stale, fresh, other}) {
+        writeFile(p, "planecare-store 1\n");
+    }
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    fs::last_write_time(stale, old);
+    fs::last_write_time(other, old);
+    Store s(path_);
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::exists(fresh)) << "may be another game's flush under way";
+    EXPECT_TRUE(fs::exists(other)) << "not this store's";
 }
 
 TEST_F(StoreTest, FlushCreatesMissingDirectories) {
@@ -192,7 +366,9 @@ TEST_F(StoreTest, CrashBetweenWriteAndRenameKeepsTheOldContent) {
     EXPECT_EQ(WTERMSIG(status), SIGKILL);
 
     // The new content was written in full to the side file, the store itself is untouched.
-    EXPECT_NE(readFile(path_ + ".tmp").find("NewKey"), std::string::npos);
+    const std::vector<fs::path> left = temporaries(dir_);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_NE(readFile(left[0]).find("NewKey"), std::string::npos);
     EXPECT_EQ(readFile(path_), before);
     Store after(path_);
     EXPECT_TRUE(after.getBool("VideoLock_3"));
@@ -200,11 +376,13 @@ TEST_F(StoreTest, CrashBetweenWriteAndRenameKeepsTheOldContent) {
     EXPECT_FALSE(after.getBool("NewKey"));
     EXPECT_EQ(storeLogLines(), 0);
 
-    // The next save replaces the leftover side file.
+    // The next save works beside the leftover, which goes once it is stale.
     after.setBool("NewKey", true);
     ASSERT_TRUE(after.flush());
     EXPECT_TRUE(Store(path_).getBool("NewKey"));
-    EXPECT_FALSE(fs::exists(path_ + ".tmp"));
+    fs::last_write_time(left[0], fs::file_time_type::clock::now() - std::chrono::hours(1));
+    Store(path_).flush();
+    EXPECT_TRUE(temporaries(dir_).empty());
 }
 
 } // namespace
