@@ -1,19 +1,26 @@
 // ParticleConfigLoader: plist keys -> ParticleConfig, and the embedded picture's base64 + inflate.
 // It knows the key names of the common particle editors' format; it does not check that the
-// values make a pretty effect. Needs pugixml, zlib, Assets (to find the file) and the log.
+// values make a pretty effect. Needs pugixml, zlib, Assets (to find the file and read picture
+// headers), RegularFile and the log.
 #include "engine/particles/ParticleConfigLoader.h"
 
 #include "engine/base/Assets.h"
-#include "engine/base/Log.h"
+#include "engine/base/RegularFile.h"
 
 #include <pugixml.hpp>
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
+#include <mutex>
+#include <set>
 #include <system_error>
 
 namespace engine {
@@ -28,8 +35,10 @@ struct NumericKey {
     Setter set;
 };
 
+// Whole numbers of the file (counts, types, blend factors), clamped into int's range.
 int toInt(float v) {
-    return static_cast<int>(std::lround(v));
+    constexpr float kLimit = 2147483520.0f; // the largest float below 2^31
+    return static_cast<int>(std::lround(std::clamp(v, -kLimit, kLimit)));
 }
 
 // Every numeric key the engine understands; anything else in the file is ignored.
@@ -181,44 +190,118 @@ bool decodeBase64(std::string_view text, std::string& out) {
     return !out.empty();
 }
 
-bool inflateAll(const std::string& in, std::string& out) {
+// Room for what a PNG holds besides its image data: chunk headers, palette, text, metadata.
+constexpr std::size_t kPngOverheadBytes = std::size_t{1} << 20;
+
+// The most a PNG of this header can hold: its image data stored uncompressed, with room for
+// deflate's block headers and the other chunks.
+std::size_t maxPngFileBytes(const PngHeader& header) {
+    const std::size_t data = pngImageDataBytes(header);
+    return std::min(kMaxPictureFileBytes, data + data / 64 + kPngOverheadBytes);
+}
+
+// Inflates a gzip or zlib stream holding a PNG: the header first, then no more than a PNG of that
+// size can need, so a small stream that would inflate without end is stopped early.
+bool inflatePicture(const std::string& in, std::string& out, std::string& why) {
     z_stream zs;
     std::memset(&zs, 0, sizeof zs);
     // 32 + MAX_WBITS: gzip (what the editors write) or a bare zlib stream, detected from the
     // header.
     if (inflateInit2(&zs, 32 + MAX_WBITS) != Z_OK) {
+        why = "cannot start inflating";
         return false;
     }
     zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
     zs.avail_in = static_cast<uInt>(in.size());
     out.clear();
+    std::size_t limit = 0; // known once the header is
     char chunk[16384];
     int rc = Z_OK;
-    while (rc == Z_OK) {
+    why.clear();
+    while (rc == Z_OK && why.empty()) {
         zs.next_out = reinterpret_cast<Bytef*>(chunk);
         zs.avail_out = sizeof chunk;
         rc = inflate(&zs, Z_NO_FLUSH);
         if (rc != Z_OK && rc != Z_STREAM_END) {
             break;
         }
-        out.append(chunk, sizeof chunk - zs.avail_out);
+        const std::size_t n = sizeof chunk - zs.avail_out;
+        if (limit > 0 && out.size() + n > limit) {
+            why = "inflates to more than a picture of its size holds";
+            break;
+        }
+        if (out.size() + n > out.capacity()) {
+            // Grow towards the limit, never far past it.
+            const std::size_t cap = limit > 0 ? limit : kPngHeaderBytes + sizeof chunk;
+            out.reserve(std::max(out.size() + n, std::min(cap, 2 * out.capacity())));
+        }
+        out.append(chunk, n);
+        if (limit == 0 && (out.size() >= kPngHeaderBytes || rc == Z_STREAM_END)) {
+            const char* bad = "";
+            const std::optional<PngHeader> header = readPngHeader(out, bad);
+            if (!header) {
+                why = std::string("holds no usable PNG (") + bad + ")";
+                break;
+            }
+            limit = maxPngFileBytes(*header);
+            if (out.size() > limit) {
+                why = "inflates to more than a picture of its size holds";
+                break;
+            }
+        }
         if (rc == Z_OK && zs.avail_in == 0 && zs.avail_out != 0) {
             rc = Z_DATA_ERROR; // truncated stream
         }
     }
     inflateEnd(&zs);
-    return rc == Z_STREAM_END && !out.empty();
+    if (why.empty() && rc != Z_STREAM_END) {
+        why = "is not a gzip stream";
+    }
+    return why.empty();
+}
+
+struct Reports {
+    std::mutex mutex;
+    std::set<std::string> done;
+};
+
+Reports& reports() {
+    static Reports* r = new Reports(); // never destroyed: emitters may log at exit
+    return *r;
 }
 
 } // namespace
 
-bool decodeTextureImageData(std::string_view base64, std::string& out) {
+void logParticleFileOnce(const std::string& file, const char* topic, const char* format, ...) {
+    {
+        Reports& r = reports();
+        std::lock_guard<std::mutex> lock(r.mutex);
+        if (!r.done.insert(file + '\n' + topic).second) {
+            return;
+        }
+    }
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    log(LogPriority::Warn, kTag, "%s", text);
+}
+
+void forgetParticleFileReports() {
+    Reports& r = reports();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.done.clear();
+}
+
+bool decodeTextureImageData(std::string_view base64, std::string& out, std::string& why) {
     std::string packed;
     if (!decodeBase64(base64, packed)) {
         out.clear();
+        why = "is not base64";
         return false;
     }
-    if (!inflateAll(packed, out)) {
+    if (!inflatePicture(packed, out, why)) {
         out.clear();
         return false;
     }
@@ -227,23 +310,27 @@ bool decodeTextureImageData(std::string_view base64, std::string& out) {
 
 bool loadParticleConfig(const std::string& file, ParticleConfig& out) {
     const std::string path = Assets::fullPath(file);
-    std::error_code ec;
-    if (file.empty() || !std::filesystem::is_regular_file(path, ec)) {
-        log(LogPriority::Warn, kTag, "%s: description file not found; the emitter stays empty",
-            path.c_str());
+    RegularFile in(file.empty() ? std::string() : path);
+    std::string text;
+    if (!in.readAll(kMaxDescriptionBytes, text)) {
+        const bool missing = in.status() == RegularFile::Status::Missing;
+        logParticleFileOnce(path, "file", "%s: description file %s%s; the emitter stays empty",
+                            path.c_str(), missing ? "" : "is ", in.problem().c_str());
         return false;
     }
     pugi::xml_document doc;
-    const pugi::xml_parse_result parsed = doc.load_file(path.c_str());
+    const pugi::xml_parse_result parsed = doc.load_buffer(text.data(), text.size());
     if (!parsed) {
-        log(LogPriority::Warn, kTag, "%s: not valid XML (%s at byte %lld); the emitter stays empty",
+        logParticleFileOnce(
+            path, "file", "%s: not valid XML (%s at byte %lld); the emitter stays empty",
             path.c_str(), parsed.description(), static_cast<long long>(parsed.offset));
         return false;
     }
     const pugi::xml_node dict = doc.child("plist").child("dict");
     if (!dict) {
-        log(LogPriority::Warn, kTag,
-            "%s: not a plist with a top-level <dict>; the emitter stays empty", path.c_str());
+        logParticleFileOnce(path, "file",
+                            "%s: not a plist with a top-level <dict>; the emitter stays empty",
+                            path.c_str());
         return false;
     }
 
@@ -273,9 +360,9 @@ bool loadParticleConfig(const std::string& file, ParticleConfig& out) {
         }
         float v = 0;
         if (!numericValue(value, v)) {
-            log(LogPriority::Warn, kTag,
-                "%s: key %s has no usable number ('%s'); keeping the default", path.c_str(),
-                k->name, value.child_value());
+            logParticleFileOnce(path, k->name,
+                                "%s: key %s has no usable number ('%.40s'); keeping the default",
+                                path.c_str(), k->name, value.child_value());
             continue;
         }
         k->set(cfg, v);
@@ -287,19 +374,22 @@ bool loadParticleConfig(const std::string& file, ParticleConfig& out) {
         const std::filesystem::path name(textureName);
         const std::filesystem::path beside =
             name.is_absolute() ? name : std::filesystem::path(path).parent_path() / name;
+        std::error_code ec;
         if (std::filesystem::is_regular_file(beside, ec)) {
             cfg.textureFile = beside.string();
         }
     }
     if (cfg.textureFile.empty() && !textureImageData.empty()) {
-        if (!decodeTextureImageData(textureImageData, cfg.textureData)) {
-            log(LogPriority::Warn, kTag,
-                "%s: textureImageData is not base64 of a gzip stream; using the soft dot",
-                path.c_str());
+        std::string why;
+        if (!decodeTextureImageData(textureImageData, cfg.textureData, why)) {
+            logParticleFileOnce(path, "textureImageData",
+                                "%s: textureImageData %s; using the soft dot", path.c_str(),
+                                why.c_str());
         }
     } else if (cfg.textureFile.empty() && !textureName.empty()) {
-        log(LogPriority::Warn, kTag, "%s: texture %s not found beside it; using the soft dot",
-            path.c_str(), textureName.c_str());
+        logParticleFileOnce(path, "textureFileName",
+                            "%s: texture %.200s not found beside it; using the soft dot",
+                            path.c_str(), textureName.c_str());
     }
     out = std::move(cfg);
     return true;

@@ -5,6 +5,7 @@
 // random32(); no allocation per frame once created.
 #include "engine/particles/ParticleSystem.h"
 
+#include "engine/base/Assets.h"
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
 #include "engine/director/Director.h"
@@ -50,8 +51,9 @@ ParticleSystem::ParticleSystem(const std::string& file) : file_(file) {
         return;
     }
     if (cfg_.maxParticles > kMaxParticlesCap) {
-        log(LogPriority::Warn, "particles", "%s: maxParticles %d capped to %d", file.c_str(),
-            cfg_.maxParticles, kMaxParticlesCap);
+        logParticleFileOnce(Assets::fullPath(file), "maxParticles",
+                            "%s: maxParticles %d capped to %d", Assets::fullPath(file).c_str(),
+                            cfg_.maxParticles, kMaxParticlesCap);
         cfg_.maxParticles = kMaxParticlesCap;
     }
     cfg_.maxParticles = std::max(cfg_.maxParticles, 0);
@@ -127,20 +129,42 @@ void ParticleSystem::simulate(float dt) {
     // With a duration, only the part of this frame before it ran out emits.
     const double emitDt = timed ? std::clamp(cfg_.duration - elapsed_, 0.0, double(dt)) : dt;
     elapsed_ += dt;
-    const float rate = emissionRate();
-    if (rate > 0) {
-        const double interval = 1.0 / rate;
-        emitCounter_ += emitDt;
-        // Tolerance so that whole seconds of 1/60 s frames give whole emission counts.
-        while (emitCounter_ >= interval - 1e-9) {
-            emitCounter_ = std::max(0.0, emitCounter_ - interval);
-            if (particles_.size() < static_cast<std::size_t>(cfg_.maxParticles)) {
-                emitOne(m, static_cast<float>(emitCounter_ + (dt - emitDt)));
-            }
-        }
-    }
+    emit(m, emitDt, dt);
     if (timed && elapsed_ >= cfg_.duration) {
         active_ = false;
+    }
+}
+
+void ParticleSystem::emit(const Frame& m, double emitDt, float dt) {
+    const auto rate = static_cast<double>(emissionRate());
+    if (!(rate > 0)) {
+        return;
+    }
+    const double interval = 1.0 / rate; // 0 for a rate beyond double's range
+    emitCounter_ += emitDt;
+    // Tolerance so that whole seconds of 1/60 s frames give whole emission counts.
+    double due = std::floor((emitCounter_ + 1e-9) * rate);
+    if (!(due >= 1)) {
+        return;
+    }
+    // A frame never holds more than maxParticles, so more births than that in one frame would
+    // only die in it: the oldest are skipped unborn, and the loop stays bounded however short
+    // the lifespan.
+    const auto cap = static_cast<double>(cfg_.maxParticles);
+    if (due > cap) {
+        logParticleFileOnce(Assets::fullPath(file_), "emission",
+                            "%s: %.3g particles due in one frame (particleLifespan %g s); "
+                            "emitting at most maxParticles (%d) a frame",
+                            Assets::fullPath(file_).c_str(), due, static_cast<double>(cfg_.life),
+                            cfg_.maxParticles);
+        emitCounter_ = cap * interval;
+        due = cap;
+    }
+    for (auto i = static_cast<long>(due); i > 0; --i) {
+        emitCounter_ = std::max(0.0, emitCounter_ - interval);
+        if (particles_.size() < static_cast<std::size_t>(cfg_.maxParticles)) {
+            emitOne(m, static_cast<float>(emitCounter_ + (dt - emitDt)));
+        }
     }
 }
 

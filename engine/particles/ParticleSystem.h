@@ -96,6 +96,8 @@ private:
     struct Frame {
         float a, b, c, d; // the emitter's rotation and scale: parent = origin + M local
     };
+    // Emits what is due in the `emitDt` of this frame's `dt` that emission was on.
+    void emit(const Frame& m, double emitDt, float dt);
     // Emits one particle born `age` seconds ago (within this frame).
     void emitOne(const Frame& m, float age);
     void advance(Particle& p, const Frame& m, float dt) const;

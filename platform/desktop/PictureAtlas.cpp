@@ -1,8 +1,11 @@
 // PictureAtlas: decode once, bleed colour into transparent pixels, pack onto pages. It does not
-// talk to any renderer. Needs SDL2 and SDL2_image (PNG), the log (tag "render").
+// talk to any renderer. Needs SDL2 and SDL2_image (PNG), Assets and RegularFile (what may be
+// decoded), the log (tag "render").
 #include "platform/desktop/PictureAtlas.h"
 
+#include "engine/base/Assets.h"
 #include "engine/base/Log.h"
+#include "engine/base/RegularFile.h"
 
 #include <SDL_image.h>
 
@@ -97,6 +100,36 @@ SDL_Surface* makeSoftDot() {
     return s;
 }
 
+// Only a PNG within the size limits is decoded: a bigger one would take seconds and gigabytes.
+bool decodable(const std::string& bytes, const std::string& key) {
+    const char* why = "";
+    if (!readPngHeader(bytes, why)) {
+        log(LogPriority::Warn, "render", "cannot decode picture %s (%s)", key.c_str(), why);
+        return false;
+    }
+    return true;
+}
+
+// The file's bytes, read only when it is a regular file whose header Assets accepted (which
+// logs the refusal, once for the sprite's size and the drawing alike).
+bool readPicture(const std::string& path, std::string& bytes) {
+    if (!Assets::pictureSize(path)) {
+        return false;
+    }
+    RegularFile file(path);
+    if (!file.readAll(kMaxPictureFileBytes, bytes)) {
+        log(LogPriority::Warn, "render", "cannot read picture %s (%s); drawing a magenta box",
+            path.c_str(), file.problem().c_str());
+        return false;
+    }
+    return decodable(bytes, path);
+}
+
+SDL_Surface* decodePng(const std::string& bytes) {
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    return rw != nullptr ? IMG_LoadTyped_RW(rw, 1, "PNG") : nullptr;
+}
+
 } // namespace
 
 PictureAtlas& PictureAtlas::instance() {
@@ -135,7 +168,12 @@ const AtlasPicture* PictureAtlas::picture(const std::string& path) {
     if (it != byKey_.end()) {
         return it->second.get();
     }
-    SDL_Surface* decoded = IMG_Load(path.c_str());
+    std::string bytes;
+    if (!readPicture(path, bytes)) {
+        byKey_[path] = nullptr;
+        return nullptr;
+    }
+    SDL_Surface* decoded = decodePng(bytes);
     if (decoded == nullptr) {
         log(LogPriority::Warn, "render", "cannot decode picture %s (%s); drawing a magenta box",
             path.c_str(), IMG_GetError());
@@ -151,8 +189,11 @@ const AtlasPicture* PictureAtlas::pictureFromMemory(const std::string& key,
     if (it != byKey_.end()) {
         return it->second.get();
     }
-    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    SDL_Surface* decoded = rw != nullptr ? IMG_Load_RW(rw, 1) : nullptr;
+    if (!decodable(bytes, key)) {
+        byKey_[key] = nullptr;
+        return nullptr;
+    }
+    SDL_Surface* decoded = decodePng(bytes);
     if (decoded == nullptr) {
         log(LogPriority::Warn, "render", "cannot decode embedded picture of %s (%s)", key.c_str(),
             IMG_GetError());

@@ -4,6 +4,8 @@
 // A 1024 x 768 image maps design units 1:1 onto pixels (y flipped), so probes are design points.
 #include "DesktopTestSupport.h"
 
+#include "../Bounded.h"
+#include "../HostileFiles.h"
 #include "engine/base/Assets.h"
 #include "engine/director/Director.h"
 #include "engine/nodes/LayerColor.h"
@@ -16,6 +18,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+
+#include <sys/stat.h>
 
 using namespace engine;
 using desktoptest::makeTempDir;
@@ -94,6 +98,13 @@ protected:
         std::ifstream in(gDir + "/tmp.png", std::ios::binary);
         std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         desktoptest::writeText(gDir + "/broken.png", bytes.substr(0, 33) + "no picture here");
+        // 1.6 MB that decode to 20000 x 20000 (seconds and gigabytes), a header claiming
+        // 100000 x 100000 (a 40 GB surface), one just over the limit, and a FIFO (an open of it
+        // waits for a writer).
+        desktoptest::writeText(gDir + "/huge.png", hostile::transparentPng(20000, 20000));
+        desktoptest::writeText(gDir + "/vast.png", hostile::transparentPng(100000, 100000, false));
+        desktoptest::writeText(gDir + "/wide.png", hostile::transparentPng(4097, 1));
+        ::mkfifo((gDir + "/fifo.png").c_str(), 0600);
         writePlist(gDir + "/red_add.plist", particleEntries("100", 1));
         writePlist(gDir + "/blue_normal.plist", particleEntries("001", 771));
         writePlist(gDir + "/green_textured.plist", particleEntries("111", 771, "green.png"));
@@ -337,18 +348,38 @@ TEST_F(RenderTest, UnreadablePictureDrawsMagentaOfItsSize) {
         const char* logged;
     };
     const std::vector<Case> cases = {
-        {"missing.png", 32, "missing.png"},
-        {"broken.png", 25, "cannot decode picture"},
+        {"missing.png", 32, "missing.png"}, {"broken.png", 25, "cannot decode picture"},
+        {"huge.png", 32, "huge.png"},       {"vast.png", 32, "vast.png"},
+        {"wide.png", 32, "wide.png"},       {"fifo.png", 32, "fifo.png"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         clearLogHistory();
+        const bounded::Watchdog watchdog;
         Sprite* s = sprite(c.file, {600, 400});
         draw(2);
         EXPECT_EQ(read({{600, 400}, {600 + c.half - 3, 400}, {600 + c.half + 3, 400}}), "MMK");
         EXPECT_EQ(desktoptest::countLogLines(c.logged), 1);
         s->removeFromParent();
     }
+    EXPECT_LT(bounded::peakMemoryMb(), bounded::kMemoryMb);
+}
+
+TEST_F(RenderTest, AParticlePictureTooLargeOrNotAFileGivesTheSoftDot) {
+    for (const char* texture : {"huge.png", "fifo.png"}) {
+        SCOPED_TRACE(texture);
+        const std::string plist = gDir + "/textured_" + std::string(texture) + ".plist";
+        writePlist(plist, particleEntries("100", 1, texture));
+        const bounded::Watchdog watchdog;
+        clearLogHistory();
+        auto* ps = add(ParticleSystem::create(plist), {500, 300});
+        draw(30);
+        ASSERT_FALSE(ps->particles().empty());
+        EXPECT_EQ(read({{500, 300}, {540, 300}}), "RK") << "the soft red dot";
+        EXPECT_EQ(desktoptest::countLogLines(texture), 1);
+        ps->removeFromParent();
+    }
+    EXPECT_LT(bounded::peakMemoryMb(), bounded::kMemoryMb);
 }
 
 TEST_F(RenderTest, QuadsOfOnePageAndBlendShareOneCall) {

@@ -2,12 +2,16 @@
 // removal does (detached at once: exit, actions, timers and listeners gone; freed at frame end).
 #include "EngineTestSupport.h"
 
+#include "../Bounded.h"
+#include "../HostileFiles.h"
 #include "engine/actions/Actions.h"
 #include "engine/base/Log.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/nodes/Sprite.h"
 
 #include <algorithm>
+
+#include <sys/stat.h>
 
 using namespace engine;
 using namespace enginetest;
@@ -129,11 +133,16 @@ TEST_F(Nodes, SpriteTakesItsPictureSizeAndSetTextureTheNewOne) {
 
 TEST_F(Nodes, UnreadablePictureGivesThePlaceholderAndOneLogLinePerFile) {
     writeFile("text.png", "this is not a picture at all, only text");
+    writeFile("huge.png", hostile::transparentPng(20000, 20000, false));
+    writeFile("wide.png", hostile::transparentPng(4097, 1, false));
+    ::mkfifo((fixtureDir() + "/fifo.png").c_str(), 0600);
     struct Case {
         const char* file;
     };
-    for (const Case c : {Case{"missing.png"}, Case{"text.png"}}) {
+    for (const Case c : {Case{"missing.png"}, Case{"text.png"}, Case{"huge.png"}, Case{"wide.png"},
+                         Case{"fifo.png"}}) {
         clearLogHistory();
+        const bounded::Watchdog watchdog; // an open of the FIFO would wait for a writer
         auto first = Sprite::create(c.file);
         auto second = Sprite::create(c.file);
         EXPECT_FALSE(first->hasPicture()) << c.file;
@@ -141,6 +150,8 @@ TEST_F(Nodes, UnreadablePictureGivesThePlaceholderAndOneLogLinePerFile) {
         EXPECT_EQ(second->contentSize(), kPlaceholderSize) << c.file;
         EXPECT_EQ(linesContaining(c.file), 1) << c.file;
     }
+    writeFile("edge.png", hostile::transparentPng(4096, 4096, false));
+    EXPECT_EQ(Sprite::create("edge.png")->contentSize(), Size(4096, 4096));
 }
 
 TEST_F(Nodes, AssetsResolveNamesUnderTheRoot) {

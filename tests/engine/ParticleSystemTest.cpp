@@ -1,10 +1,16 @@
 // ParticleSystem: reading description files (fixtures beside this file) and the emission and
-// motion rules, stepped 1/60 s at a time with a seeded random source.
+// motion rules, stepped 1/60 s at a time with a seeded random source; descriptions that ask for
+// endless work or memory end in a bound and one line a file.
 #include "engine/particles/ParticleSystem.h"
+#include "../Bounded.h"
+#include "../HostileFiles.h"
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
 #include "engine/director/Director.h"
+#include "engine/particles/ParticleConfigLoader.h"
 #include "platform/headless/HeadlessPlatform.h"
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -62,6 +68,7 @@ class ParticleSystemTest : public testing::Test {
 protected:
     void SetUp() override {
         clearLogHistory();
+        forgetParticleFileReports();
         seedRandom(1234);
     }
 };
@@ -119,20 +126,62 @@ TEST_F(ParticleSystemTest, MissingKeysTakeTheDefaults) {
 }
 
 TEST_F(ParticleSystemTest, UnusableFileLogsOnceAndGivesAnEmitterThatEmitsNothing) {
-    for (const char* name : {"particle_absent.plist", "particle_malformed.plist",
-                             "particle_not_plist.plist", "particle_no_dict.plist"}) {
-        SCOPED_TRACE(name);
+    const std::string fifo = testing::TempDir() + "planecare_particles_fifo.plist";
+    std::remove(fifo.c_str());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string folder = testing::TempDir();
+    for (const std::string& path :
+         {fixture("particle_absent.plist"), fixture("particle_malformed.plist"),
+          fixture("particle_not_plist.plist"), fixture("particle_no_dict.plist"), fifo, folder}) {
+        SCOPED_TRACE(path);
         clearLogHistory();
-        ParticleSystem ps(fixture(name));
-        EXPECT_FALSE(ps.isValid());
-        EXPECT_FALSE(ps.isActive());
-        EXPECT_EQ(logLinesTagged("particles"), 1);
-        run(ps, 60);
-        ps.start();
-        run(ps, 60);
-        EXPECT_TRUE(ps.particles().empty());
-        EXPECT_FALSE(ps.isActive());
+        const bounded::Watchdog watchdog; // an open of the FIFO would wait for a writer
+        for (int emitter = 0; emitter < 3; ++emitter) {
+            ParticleSystem ps(path);
+            EXPECT_FALSE(ps.isValid());
+            EXPECT_FALSE(ps.isActive());
+            run(ps, 60);
+            ps.start();
+            run(ps, 60);
+            EXPECT_TRUE(ps.particles().empty());
+            EXPECT_FALSE(ps.isActive());
+        }
+        EXPECT_EQ(logLinesTagged("particles"), 1) << "once per file, not per emitter";
     }
+    std::remove(fifo.c_str());
+}
+
+TEST_F(ParticleSystemTest, ShortLifespansEmitAtMostMaxParticlesAFrame) {
+    struct Case {
+        int maxParticles;
+        double life;
+    };
+    // The first spun for ever in the emission loop; the second took 1.7 million turns a frame.
+    for (const Case k : {Case{100, 1e-9}, Case{10000, 1e-4}, Case{50, 1e-30}}) {
+        SCOPED_TRACE(testing::Message() << k.maxParticles << " / " << k.life << " s");
+        clearLogHistory();
+        const std::string file = writePlist(
+            "short" + std::to_string(k.maxParticles),
+            {{"maxParticles", k.maxParticles}, {"particleLifespan", k.life}, {"speed", 50}});
+        const bounded::Watchdog watchdog;
+        for (int emitter = 0; emitter < 2; ++emitter) {
+            ParticleSystem ps(file);
+            for (int i = 0; i < 30; ++i) {
+                ps.simulate(kStep);
+                EXPECT_LE(ps.particles().size(), static_cast<std::size_t>(k.maxParticles));
+            }
+        }
+        EXPECT_EQ(logLinesTagged("particles"), 1) << "the clamp is said once per file";
+    }
+}
+
+TEST_F(ParticleSystemTest, TooManyParticlesAreCappedAndSaidOncePerFile) {
+    const std::string file = writePlist("many", {{"maxParticles", 1e12}, {"speed", 1}});
+    for (int emitter = 0; emitter < 3; ++emitter) {
+        ParticleSystem ps(file);
+        EXPECT_EQ(ps.config().maxParticles, 10000);
+    }
+    EXPECT_EQ(logLinesTagged("particles"), 1);
 }
 
 TEST_F(ParticleSystemTest, EmbeddedPictureIsDecodedWhenTheFileIsMissing) {
@@ -146,6 +195,43 @@ TEST_F(ParticleSystemTest, EmbeddedPictureIsDecodedWhenTheFileIsMissing) {
     EXPECT_TRUE(bad.isValid()); // falls back to the soft dot
     EXPECT_TRUE(bad.config().textureData.empty());
     EXPECT_EQ(logLinesTagged("particles"), 1);
+}
+
+TEST_F(ParticleSystemTest, EmbeddedPicturesInflateOnlyAsFarAsTheirSizeNeeds) {
+    using hostile::deflatedZeros;
+    using hostile::Wrapper;
+    struct Case {
+        const char* what;
+        std::string packed;
+        bool decodes;
+    };
+    const Case cases[] = {
+        {"a small picture", deflatedZeros(hostile::transparentPng(16, 16), 0, Wrapper::Gzip), true},
+        {"a small picture, zlib", deflatedZeros(hostile::transparentPng(16, 16), 0, Wrapper::Zlib),
+         true},
+        // Inflated in full, this took more memory than the test may use.
+        {"a 16 x 16 picture followed by 300 MB",
+         deflatedZeros(hostile::pngHeader(16, 16), 300u << 20, Wrapper::Gzip), false},
+        {"300 MB of zeros", deflatedZeros("", 300u << 20, Wrapper::Gzip), false},
+        {"a header of 100000 x 100000",
+         deflatedZeros(hostile::pngHeader(100000, 100000), 1u << 20, Wrapper::Gzip), false},
+        {"a header of 4097 x 1", deflatedZeros(hostile::pngHeader(4097, 1), 0, Wrapper::Gzip),
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clearLogHistory();
+        const bounded::Watchdog watchdog;
+        const std::string path = testing::TempDir() + "planecare_particles_embedded.plist";
+        std::ofstream(path) << "<plist><dict><key>textureImageData</key><string>"
+                            << hostile::base64(c.packed) << "</string></dict></plist>";
+        forgetParticleFileReports();
+        ParticleSystem ps(path);
+        EXPECT_TRUE(ps.isValid());
+        EXPECT_EQ(!ps.config().textureData.empty(), c.decodes);
+        EXPECT_EQ(logLinesTagged("particles"), c.decodes ? 0 : 1);
+    }
+    EXPECT_LT(bounded::peakMemoryMb(), bounded::kMemoryMb);
 }
 
 TEST_F(ParticleSystemTest, EmitsMaxParticlesOverLifePerSecondAndNeverMore) {
