@@ -31,6 +31,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -286,9 +287,10 @@ int main(int argc, char** argv) {
                                                         .shotsDir = options.shots,
                                                         .drawn = options.mode != Mode::Headless});
         }
-        const std::vector<harness::ScriptCommand> commands =
-            autoplay || !options.script.empty() ? script.commands : harness::unscriptedRun();
-        harness::ScriptRunner runner(commands, *platform, app, callbacks);
+        harness::ScriptRunner runner(autoplay || !options.script.empty()
+                                         ? std::move(script.commands)
+                                         : harness::unscriptedRun(),
+                                     *platform, app, callbacks);
         if (autoplay) {
             runner.setSource([&autoplay](std::vector<harness::ScriptCommand>& next) {
                 return autoplay->next(next);

@@ -1,17 +1,24 @@
 // The script parser (see Script.h). Numbers are plain decimals: an optional sign, digits and an
-// optional fraction; no exponents, so every number a script holds reads the same to a person.
+// optional fraction; no exponents, so every number a script holds reads the same to a person. A
+// number beyond double's range reads as infinite, so that the bounds, not the syntax, refuse it.
 #include "harness/Script.h"
 
+#include "engine/base/RegularFile.h"
 #include "engine/input/EventListener.h"
 
 #include <charconv>
-#include <filesystem>
-#include <fstream>
+#include <cmath>
+#include <cstdio>
+#include <limits>
 
 namespace harness {
 namespace {
 
 using Kind = ScriptCommand::Kind;
+
+// No command needs a longer line (file names are at most a few thousand bytes); a longer one is
+// not even split into words.
+constexpr std::size_t kMaxLineBytes = 16384;
 
 bool isSpace(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
@@ -72,6 +79,15 @@ std::optional<double> number(std::string_view s) {
     }
     double value = 0;
     const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
+    if (error == std::errc::result_out_of_range) {
+        // Too large (a non-zero digit before the point) or too small to tell from 0.
+        const std::string_view whole = s.substr(0, s.find('.'));
+        if (whole.find_first_not_of("-0") == std::string_view::npos) {
+            return 0.0;
+        }
+        const double inf = std::numeric_limits<double>::infinity();
+        return s.front() == '-' ? -inf : inf;
+    }
     if (error != std::errc() || end != s.data() + s.size()) {
         return std::nullopt;
     }
@@ -84,6 +100,19 @@ std::optional<double> duration(std::string_view s) {
         return std::nullopt;
     }
     return value;
+}
+
+// Digits only, however many: an overflow reads as the largest value.
+std::optional<long long> count(std::string_view s) {
+    if (!s.empty() && s.front() == '+') {
+        s.remove_prefix(1);
+    }
+    if (s.empty() || s.find_first_not_of("0123456789") != std::string_view::npos) {
+        return std::nullopt;
+    }
+    long long value = 0;
+    const std::from_chars_result read = std::from_chars(s.data(), s.data() + s.size(), value);
+    return read.ec == std::errc() ? value : std::numeric_limits<long long>::max();
 }
 
 // A whole number in [lo, hi].
@@ -100,13 +129,47 @@ std::optional<int> integer(std::string_view s, int lo, int hi) {
     return value;
 }
 
-std::optional<engine::Vec2> point(std::string_view x, std::string_view y) {
+struct Point {
+    double x = 0, y = 0;
+    bool inBounds() const {
+        return std::fabs(x) <= kMaxCoordinate && std::fabs(y) <= kMaxCoordinate;
+    }
+    engine::Vec2 vec() const { return {static_cast<float>(x), static_cast<float>(y)}; }
+};
+
+std::optional<Point> point(std::string_view x, std::string_view y) {
     const std::optional<double> px = number(x);
     const std::optional<double> py = number(y);
     if (!px || !py) {
         return std::nullopt;
     }
-    return engine::Vec2(static_cast<float>(*px), static_cast<float>(*py));
+    return Point{*px, *py};
+}
+
+constexpr const char* kCoordinateBound = "coordinates lie within -10000..10000";
+constexpr const char* kWaitBound = "a wait lasts at most 3600 s";
+constexpr const char* kMovesBound = "a drag has at most 1000 moves";
+
+// For quoting: the length of the UTF-8 sequence of a printable character at i, or 0.
+std::size_t utf8Length(std::string_view s, std::size_t i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    const std::size_t n = b >= 0xF0 && b <= 0xF4  ? 4
+                          : b >= 0xE0             ? 3
+                          : b >= 0xC2 && b < 0xE0 ? 2
+                                                  : 0;
+    if (n == 0 || i + n > s.size()) {
+        return 0;
+    }
+    for (std::size_t k = 1; k < n; ++k) {
+        if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) {
+            return 0;
+        }
+    }
+    // C1 controls (U+0080..U+009F) are escaped like the others.
+    if (n == 2 && b == 0xC2 && static_cast<unsigned char>(s[i + 1]) < 0xA0) {
+        return 0;
+    }
+    return n;
 }
 
 // Shots are PNG files: "NAME.png" with a non-empty NAME. (The extension is spelt without its
@@ -125,8 +188,46 @@ std::string_view rest(std::string_view line, std::string_view word) {
 
 } // namespace
 
-std::optional<ScriptCommand> parseCommand(std::string_view text) {
+std::string quoteLine(std::string_view line) {
+    std::string out;
+    std::size_t characters = 0;
+    std::size_t i = 0;
+    while (i < line.size() && characters < kMaxQuotedCharacters) {
+        const auto b = static_cast<unsigned char>(line[i]);
+        ++characters;
+        if (b >= 0x20 && b < 0x7F) {
+            out += static_cast<char>(b);
+            ++i;
+        } else if (const std::size_t n = b >= 0x80 ? utf8Length(line, i) : 0; n > 0) {
+            out.append(line.substr(i, n));
+            i += n;
+        } else if (b == '\t') {
+            out += "\\t";
+            ++i;
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", b);
+            out += hex;
+            ++i;
+        }
+    }
+    if (i < line.size()) {
+        out += "...";
+    }
+    return out;
+}
+
+std::optional<ScriptCommand> parseCommand(std::string_view text, std::string* outOfBounds) {
     const std::string_view line = trim(text);
+    if (line.size() > kMaxLineBytes) {
+        return std::nullopt;
+    }
+    const auto refuse = [outOfBounds](const char* bound) -> std::optional<ScriptCommand> {
+        if (outOfBounds != nullptr) {
+            *outOfBounds = bound;
+        }
+        return std::nullopt;
+    };
     const std::vector<std::string_view> w = split(line);
     if (w.empty()) {
         return std::nullopt;
@@ -139,6 +240,9 @@ std::optional<ScriptCommand> parseCommand(std::string_view text) {
         const auto s = duration(w[1]);
         if (!s) {
             return std::nullopt;
+        }
+        if (!(*s <= kMaxWaitSeconds)) {
+            return refuse(kWaitBound);
         }
         c.kind = Kind::Wait;
         c.seconds = *s;
@@ -159,8 +263,11 @@ std::optional<ScriptCommand> parseCommand(std::string_view text) {
             if (!p) {
                 return std::nullopt;
             }
+            if (!p->inBounds()) {
+                return refuse(kCoordinateBound);
+            }
             c.kind = t.kind;
-            c.point = *p;
+            c.point = p->vec();
             return c;
         }
     }
@@ -168,16 +275,24 @@ std::optional<ScriptCommand> parseCommand(std::string_view text) {
         const auto from = point(w[1], w[2]);
         const auto to = point(w[3], w[4]);
         const auto s = duration(w[5]);
-        const auto moves =
-            n == 7 ? integer(w[6], 1, 1000000) : std::optional<int>(kDefaultDragMoves);
-        if (!from || !to || !s || !moves) {
+        const auto moves = n == 7 ? count(w[6]) : std::optional<long long>(kDefaultDragMoves);
+        if (!from || !to || !s || !moves || *moves < 1) {
             return std::nullopt;
         }
+        if (!from->inBounds() || !to->inBounds()) {
+            return refuse(kCoordinateBound);
+        }
+        if (!(*s <= kMaxWaitSeconds)) {
+            return refuse(kWaitBound);
+        }
+        if (*moves > kMaxDragMoves) {
+            return refuse(kMovesBound);
+        }
         c.kind = Kind::Drag;
-        c.point = *from;
-        c.to = *to;
+        c.point = from->vec();
+        c.to = to->vec();
         c.seconds = *s;
-        c.moves = *moves;
+        c.moves = static_cast<int>(*moves);
         return c;
     }
     if (word == "key" && n == 2) {
@@ -224,6 +339,12 @@ std::optional<ScriptCommand> parseCommand(std::string_view text) {
 
 Script parseScript(std::string_view text, const std::string& name) {
     Script script;
+    const auto fail = [&](int line, const std::string& what) {
+        script.commands.clear();
+        script.commands.shrink_to_fit();
+        script.error = name + ":" + std::to_string(line) + ": " + what;
+        return script;
+    };
     int number = 0;
     std::size_t start = 0;
     while (start <= text.size()) {
@@ -241,12 +362,15 @@ Script parseScript(std::string_view text, const std::string& name) {
         if (content.empty() || content.front() == '#') {
             continue;
         }
-        std::optional<ScriptCommand> command = parseCommand(content);
+        std::string bound;
+        std::optional<ScriptCommand> command = parseCommand(content, &bound);
         if (!command) {
-            script.commands.clear();
-            script.error = name + ":" + std::to_string(number) + ": cannot parse '" +
-                           std::string(content) + "'";
-            return script;
+            const std::string quoted = "'" + quoteLine(content) + "'";
+            return fail(number, bound.empty() ? "cannot parse " + quoted
+                                              : "cannot run " + quoted + ": " + bound);
+        }
+        if (script.commands.size() == kMaxCommands) {
+            return fail(number, "a script holds at most 1000000 commands");
         }
         command->line = number;
         script.commands.push_back(std::move(*command));
@@ -255,20 +379,14 @@ Script parseScript(std::string_view text, const std::string& name) {
 }
 
 Script loadScript(const std::string& path) {
-    std::error_code error;
-    std::ifstream in;
-    if (std::filesystem::is_regular_file(path, error)) {
-        in.open(path, std::ios::binary);
-    }
+    engine::RegularFile file(path);
     std::string text;
-    char buffer[4096];
-    while (in) {
-        in.read(buffer, sizeof buffer);
-        text.append(buffer, static_cast<std::size_t>(in.gcount()));
-    }
-    if (!in.is_open() || in.bad()) {
+    if (!file.readAll(kMaxScriptBytes, text)) {
         Script script;
         script.error = path + ": cannot read the script";
+        if (file.status() == engine::RegularFile::Status::TooLarge) {
+            script.error += " (larger than 64 MB)";
+        }
         return script;
     }
     return parseScript(text, path);

@@ -1,6 +1,7 @@
-// The script runner (see ScriptRunner.h). A script is first turned into a flat list of steps
-// (instant ones, waits of some seconds, waits of one frame), so that the stepped and the
-// real-time drivers share one reading of every line.
+// The script runner (see ScriptRunner.h). Every line is read as a list of steps (instant ones,
+// waits of some seconds, waits of one frame), so that the stepped and the real-time drivers share
+// one reading of every line; the steps are made one at a time as the run reaches them, so a drag
+// of many moves costs no memory.
 #include "harness/ScriptRunner.h"
 
 #include "harness/Dump.h"
@@ -10,6 +11,7 @@
 #include "engine/director/Director.h"
 #include "engine/platform/Platform.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -40,95 +42,109 @@ std::vector<ScriptCommand> unscriptedRun() {
     return {wait};
 }
 
-ScriptRunner::ScriptRunner(const std::vector<ScriptCommand>& commands, engine::Platform& platform,
+ScriptRunner::ScriptRunner(std::vector<ScriptCommand> commands, engine::Platform& platform,
                            engine::Application& app, HostCallbacks host)
-    : platform_(platform), app_(app), host_(std::move(host)) {
-    for (const ScriptCommand& c : commands) {
-        compile(c);
+    : platform_(platform), app_(app), host_(std::move(host)), commands_(std::move(commands)) {}
+
+std::size_t ScriptRunner::stepCount(const ScriptCommand& c) {
+    switch (c.kind) {
+    case ScriptCommand::Kind::Tap:
+        return 3; // down, a frame, up
+    case ScriptCommand::Kind::Drag:
+        return 1 + 2 * static_cast<std::size_t>(std::max(c.moves, 0)); // down, then wait + move
+    default:
+        return 1;
     }
 }
 
-void ScriptRunner::compile(const ScriptCommand& c) {
+ScriptRunner::Op ScriptRunner::stepOf(const ScriptCommand& c, std::size_t k) {
     using K = ScriptCommand::Kind;
     Op op;
     op.line = c.line;
-    const auto touch = [&](engine::TouchPhase phase, engine::Vec2 p) {
-        Op t = op;
-        t.kind = Op::Kind::Touch;
-        t.phase = phase;
-        t.point = p;
-        ops_.push_back(t);
+    const auto touch = [&op](engine::TouchPhase phase, engine::Vec2 p) {
+        op.kind = Op::Kind::Touch;
+        op.phase = phase;
+        op.point = p;
+        return op;
     };
-    const auto simple = [&](Op::Kind kind) {
-        Op s = op;
-        s.kind = kind;
-        ops_.push_back(s);
+    const auto simple = [&op](Op::Kind kind) {
+        op.kind = kind;
+        return op;
     };
     switch (c.kind) {
     case K::Wait:
-        op.kind = Op::Kind::Seconds;
         op.seconds = c.seconds;
-        ops_.push_back(op);
-        break;
+        return simple(Op::Kind::Seconds);
     case K::Down:
-        touch(engine::TouchPhase::Began, c.point);
-        break;
+        return touch(engine::TouchPhase::Began, c.point);
     case K::Move:
-        touch(engine::TouchPhase::Moved, c.point);
-        break;
+        return touch(engine::TouchPhase::Moved, c.point);
     case K::Up:
-        touch(engine::TouchPhase::Ended, c.point);
-        break;
+        return touch(engine::TouchPhase::Ended, c.point);
     case K::Cancel:
-        touch(engine::TouchPhase::Cancelled, c.point);
-        break;
+        return touch(engine::TouchPhase::Cancelled, c.point);
     case K::Tap:
-        touch(engine::TouchPhase::Began, c.point);
-        simple(Op::Kind::Frame);
-        touch(engine::TouchPhase::Ended, c.point);
-        break;
-    case K::Drag:
-        touch(engine::TouchPhase::Began, c.point);
-        for (int i = 1; i <= c.moves; ++i) {
-            Op wait = op;
-            wait.kind = Op::Kind::Seconds;
-            wait.seconds = c.seconds / c.moves;
-            ops_.push_back(wait);
-            const float t = static_cast<float>(i) / static_cast<float>(c.moves);
-            touch(engine::TouchPhase::Moved, c.point + (c.to - c.point) * t);
+        return k == 0   ? touch(engine::TouchPhase::Began, c.point)
+               : k == 1 ? simple(Op::Kind::Frame)
+                        : touch(engine::TouchPhase::Ended, c.point);
+    case K::Drag: {
+        if (k == 0) {
+            return touch(engine::TouchPhase::Began, c.point);
         }
-        break;
+        if (k % 2 == 1) {
+            op.seconds = c.seconds / c.moves;
+            return simple(Op::Kind::Seconds);
+        }
+        const float t = static_cast<float>(k / 2) / static_cast<float>(c.moves);
+        return touch(engine::TouchPhase::Moved, c.point + (c.to - c.point) * t);
+    }
     case K::Key:
-        op.kind = Op::Kind::Key;
         op.key = c.key;
-        ops_.push_back(op);
-        break;
+        return simple(Op::Kind::Key);
     case K::Background:
-        simple(Op::Kind::Background);
-        break;
+        return simple(Op::Kind::Background);
     case K::Foreground:
-        simple(Op::Kind::Foreground);
-        break;
+        return simple(Op::Kind::Foreground);
     case K::BannerLoaded:
     case K::VideoClosed:
-        op.kind = Op::Kind::Host;
         op.bannerLoaded = c.kind == K::BannerLoaded;
         op.flag = c.flag;
-        ops_.push_back(op);
-        break;
+        return simple(Op::Kind::Host);
     case K::Dump:
-        op.kind = Op::Kind::Dump;
         op.file = c.file;
-        ops_.push_back(op);
-        break;
+        return simple(Op::Kind::Dump);
     case K::Shot:
-        op.kind = Op::Kind::Shot;
         op.file = c.file;
-        ops_.push_back(op);
-        break;
+        return simple(Op::Kind::Shot);
     case K::Quit:
-        simple(Op::Kind::Quit);
         break;
+    }
+    return simple(Op::Kind::Quit);
+}
+
+bool ScriptRunner::hasStep() {
+    return command_ < commands_.size() || idleFrame_ || refill();
+}
+
+ScriptRunner::Op ScriptRunner::currentStep() const {
+    if (command_ >= commands_.size()) {
+        Op frame; // the source had nothing to do yet
+        frame.kind = Op::Kind::Frame;
+        return frame;
+    }
+    return stepOf(commands_[command_], step_);
+}
+
+void ScriptRunner::nextStep() {
+    if (command_ >= commands_.size()) {
+        idleFrame_ = false;
+        lastLine_ = 0;
+        return;
+    }
+    lastLine_ = commands_[command_].line;
+    if (++step_ >= stepCount(commands_[command_])) {
+        ++command_;
+        step_ = 0;
     }
 }
 
@@ -141,17 +157,11 @@ bool ScriptRunner::refill() {
         return false;
     }
     // What has run is dropped, so a long autoplay keeps a short list.
-    ops_.clear();
-    next_ = 0;
-    for (const ScriptCommand& c : more) {
-        compile(c);
-    }
-    if (ops_.empty()) {
-        // Nothing to do yet: let one frame pass before asking again, so time always moves.
-        Op frame;
-        frame.kind = Op::Kind::Frame;
-        ops_.push_back(frame);
-    }
+    commands_ = std::move(more);
+    command_ = 0;
+    step_ = 0;
+    // Nothing to do yet: let one frame pass before asking again, so time always moves.
+    idleFrame_ = commands_.empty();
     return true;
 }
 
@@ -239,8 +249,9 @@ ScriptRunner::End ScriptRunner::runStepped() {
     if (engine::Director::instance().hasEnded()) {
         finish(End::GameEnded);
     }
-    while ((next_ < ops_.size() || refill()) && end_ == End::Running) {
-        const Op& op = ops_[next_++];
+    while (end_ == End::Running && hasStep()) {
+        const Op op = currentStep();
+        nextStep();
         if (op.kind == Op::Kind::Seconds) {
             targetFrames_ += op.seconds / static_cast<double>(kFrameSeconds);
             stepTo(targetFrames_);
@@ -263,9 +274,8 @@ ScriptRunner::End ScriptRunner::runStepped() {
     }
     // Time passes only inside waits and that last frame, so the game ended during the step last
     // taken.
-    if (end_ == End::GameEnded && next_ > 0 && ops_[next_ - 1].line > 0) {
-        engine::log(engine::LogPriority::Info, kTag, "the game ended at line %d",
-                    ops_[next_ - 1].line);
+    if (end_ == End::GameEnded && lastLine_ > 0) {
+        engine::log(engine::LogPriority::Info, kTag, "the game ended at line %d", lastLine_);
     }
     finish(End::ScriptDone);
     return end_;
@@ -276,8 +286,8 @@ void ScriptRunner::beforeFrame(float dt) {
         return;
     }
     clock_ += static_cast<double>(dt);
-    while ((next_ < ops_.size() || refill()) && end_ == End::Running) {
-        const Op& op = ops_[next_];
+    while (end_ == End::Running && hasStep()) {
+        const Op op = currentStep();
         if (op.kind == Op::Kind::Seconds) {
             if (!waiting_) {
                 cursor_ += op.seconds;
@@ -297,7 +307,7 @@ void ScriptRunner::beforeFrame(float dt) {
             execute(op);
         }
         waiting_ = false;
-        ++next_;
+        nextStep();
     }
     finish(End::ScriptDone);
     engine::Director::instance().end();

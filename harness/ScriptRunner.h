@@ -42,7 +42,7 @@ public:
         GameEnded, // the director was ended (the game quit, or the window closed)
     };
 
-    ScriptRunner(const std::vector<ScriptCommand>& commands, engine::Platform& platform,
+    ScriptRunner(std::vector<ScriptCommand> commands, engine::Platform& platform,
                  engine::Application& app, HostCallbacks host);
 
     // Where further commands come from once the given ones have run (the autoplay): called with
@@ -85,8 +85,14 @@ private:
         int line = 0;
     };
 
-    void compile(const ScriptCommand& c);
-    // Asks the source for more commands once every op has run; false when there are none.
+    // A line's steps, made when the run reaches them.
+    static std::size_t stepCount(const ScriptCommand& c);
+    static Op stepOf(const ScriptCommand& c, std::size_t k);
+    // Whether a step is left (asking the source when the commands have run out).
+    bool hasStep();
+    Op currentStep() const;
+    void nextStep();
+    // Asks the source for more commands once every step has run; false when there are none.
     bool refill();
     // Runs an op that takes no time.
     void execute(const Op& op);
@@ -98,8 +104,11 @@ private:
     engine::Platform& platform_;
     engine::Application& app_;
     HostCallbacks host_;
-    std::vector<Op> ops_;
-    std::size_t next_ = 0;
+    std::vector<ScriptCommand> commands_;
+    std::size_t command_ = 0;
+    std::size_t step_ = 0;   // within the command
+    bool idleFrame_ = false; // one frame to pass: the source had nothing yet
+    int lastLine_ = 0;       // of the step taken last
     CommandSource source_;
     End end_ = End::Running;
 

@@ -29,18 +29,32 @@ def check(condition, message):
     return condition
 
 
-def run(binary, outdir, script, *options):
-    if os.path.isdir(outdir):
-        shutil.rmtree(outdir)
-    os.makedirs(outdir)
-    args = [binary, *options, "--store", os.path.join(outdir, "store"), "--seed", "1"]
+def run(binary, outdir, script, *options, store=True, env=None, clean=True, timeout=300):
+    if clean:
+        fresh(outdir)
+    args = [binary, *options, "--seed", "1"]
+    if store:
+        args += ["--store", os.path.join(outdir, "store")]
     if script:
         args += ["--script", os.path.join(HERE, script)]
-    env = dict(os.environ, SDL_AUDIODRIVER="dummy")
-    done = subprocess.run(args, cwd=outdir, capture_output=True, text=True, timeout=300, env=env)
+    env = dict(env if env is not None else os.environ, SDL_AUDIODRIVER="dummy")
+    done = subprocess.run(args, cwd=outdir, capture_output=True, text=True, timeout=timeout,
+                          env=env, errors="replace")
     # A failed ENGINE_ASSERT only logs in an optimised build; a test run fails on it all the same.
     check("E/assert: " not in done.stderr, f"a coding error was reported:\n{done.stderr}")
     return done.returncode, done.stdout, done.stderr
+
+
+def fresh(outdir):
+    if os.path.isdir(outdir):
+        shutil.rmtree(outdir)
+    os.makedirs(outdir)
+
+
+def write(path, data):
+    with open(path, "wb") as f:
+        f.write(data if isinstance(data, bytes) else data.encode())
+    return path
 
 
 def load_dump(outdir, name):
@@ -282,6 +296,72 @@ def case_bad_input(binary, outdir, assets):
         check(rc == 2 and "usage: planecare" in err, f"{bad}: status {rc}, {err!r}")
 
 
+def case_bad_bounds(binary, outdir, assets):
+    fresh(outdir)
+    for lines, expected in (
+            (["wait 1", "wait 10000000"], "2: cannot run 'wait 10000000': a wait lasts at most 3600 s"),
+            (["drag 0 0 1 1 0 1000000"], "1: cannot run 'drag 0 0 1 1 0 1000000': "
+                                         "a drag has at most 1000 moves"),
+            (["tap 1" + "0" * 40 + " 1"], "1: cannot run 'tap 1" + "0" * 40 + " 1': "
+                                          "coordinates lie within -10000..10000")):
+        script = write(os.path.join(outdir, "bounds.script"), "\n".join(lines) + "\n")
+        rc, _, err = run(binary, outdir, None, "--headless", "--script", script, clean=False,
+                         timeout=20)
+        check(rc == 2 and err.splitlines() == [f"{script}:{expected}"],
+              f"{lines[-1][:40]}: status {rc}, {err[:300]!r}")
+    # A line of 20 MB with raw bytes is quoted in 80 characters, control bytes escaped.
+    script = write(os.path.join(outdir, "binary.script"),
+                   b"wait 1\ntapp \x1b[31m" + b"\x00\xff ab" * (2 << 20) + b"\n")
+    rc, _, err = run(binary, outdir, None, "--headless", "--script", script, clean=False,
+                     timeout=20)
+    lines = err.splitlines()
+    check(rc == 2 and len(lines) == 1 and len(lines[0]) < 500 and
+          lines[0].startswith(f"{script}:2: cannot parse 'tapp \\x1B[31m\\x00\\xFF ab") and
+          lines[0].endswith("...'") and "\x1b" not in err,
+          f"a long binary line: status {rc}, {err[:300]!r}")
+    rc, _, err = run(binary, outdir, None, "--headless", "--window", "8193x100", clean=False)
+    check(rc == 2 and err.startswith("planecare: --window needs WxH from 1x1 to 8192x8192"),
+          f"--window 8193x100: status {rc}, {err!r}")
+    script = write(os.path.join(outdir, "quit.script"), "quit\n")
+    rc, _, err = run(binary, outdir, None, "--headless", "--window", "8192x8192", "--script",
+                     script, clean=False)
+    check(rc == 0, f"--window 8192x8192: status {rc}, {err!r}")
+
+
+def case_hostile_store(binary, outdir, assets):
+    fresh(outdir)
+    script = write(os.path.join(outdir, "quit.script"), "wait 0.1\nquit\n")
+    folder = os.path.join(outdir, "folder")
+    os.makedirs(os.path.join(folder, "kept"))
+    fifo = os.path.join(outdir, "fifo")
+    os.mkfifo(fifo)
+    null = os.path.join(outdir, "null")
+    os.symlink("/dev/null", null)
+    for path, kind in ((folder, "a directory"), (fifo, "a FIFO"), (null, "a character device")):
+        rc, _, err = run(binary, outdir, None, "--headless", "--store", path, "--script", script,
+                         store=False, clean=False, timeout=20)
+        check(rc == 2 and err.splitlines() == [f"planecare: --store {path}: {kind}, "
+                                               "not a regular file"],
+              f"--store {kind}: status {rc}, {err!r}")
+    check(os.path.isdir(os.path.join(folder, "kept")) and os.path.islink(null) and
+          not any(name.endswith(".corrupt") for name in os.listdir(outdir)),
+          f"nothing was moved: {sorted(os.listdir(outdir))}")
+    check(os.path.exists("/dev/null") and not os.path.isfile("/dev/null"), "/dev/null is a device")
+    # At the default path the game plays without saving, and says so once.
+    data = os.path.join(outdir, "data")
+    os.makedirs(os.path.join(data, "planecare", "store", "kept"))
+    env = dict(os.environ, XDG_DATA_HOME=data)
+    rc, _, err = run(binary, outdir, None, "--headless", "--script", script, store=False,
+                     clean=False, env=env, timeout=20)
+    store_lines = [line for line in err.splitlines() if "/store: " in line]
+    check(rc == 0 and len(store_lines) == 1 and "is a directory" in store_lines[0] and
+          "playing without saving" in store_lines[0],
+          f"a directory at the default path: status {rc}, {store_lines!r}")
+    check(os.listdir(os.path.join(data, "planecare")) == ["store"] and
+          os.path.isdir(os.path.join(data, "planecare", "store", "kept")),
+          "the directory at the default path is left as it was")
+
+
 def case_play(binary, outdir, assets):
     rc, _, err = run(binary, outdir, "play.script", "--headless")
     expect_ok(rc, err)
@@ -427,6 +507,8 @@ CASES = {
     "menu_dump": case_menu_dump,
     "bad_line": case_bad_line,
     "bad_input": case_bad_input,
+    "bad_bounds": case_bad_bounds,
+    "hostile_store": case_hostile_store,
     "play": case_play,
     "shot_menu": case_shot_menu,
     "shot_level_select": case_shot_level_select,

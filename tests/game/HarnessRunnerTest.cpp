@@ -5,6 +5,7 @@
 #include "harness/Dump.h"
 #include "harness/ScriptRunner.h"
 
+#include "../Bounded.h"
 #include "engine/base/Log.h"
 #include "engine/director/Application.h"
 #include "engine/director/Director.h"
@@ -249,6 +250,20 @@ TEST_F(RunnerTest, AGameThatEndsItselfEndsTheRun) {
     EXPECT_EQ(keyCodes, (std::vector<int>{99}));
     EXPECT_EQ(runner->framesRun(), 1);
     EXPECT_TRUE(logged("I/harness: the game ended at line 2"));
+}
+
+TEST_F(RunnerTest, StepsAreMadeAsTheRunReachesThem) {
+    // 3000 drags of 1000 moves: six million steps, which took hundreds of MB made up front. The
+    // game ends in the first frame.
+    std::string text = "key 99\n";
+    for (int i = 0; i < 3000; ++i) {
+        text += "drag 0 0 1 1 100 1000\n";
+    }
+    const bounded::Watchdog watchdog;
+    EXPECT_EQ(run(text), harness::ScriptRunner::End::GameEnded);
+    EXPECT_EQ(runner->framesRun(), 1);
+    EXPECT_TRUE(logged("I/harness: the game ended at line 2"));
+    EXPECT_LT(bounded::peakMemoryMb(), bounded::kMemoryMb);
 }
 
 TEST_F(RunnerTest, AShotWithoutAFrameLogsAndTheScriptGoesOn) {

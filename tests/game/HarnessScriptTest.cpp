@@ -1,11 +1,14 @@
-// The script format as a script's author meets it: every kind of line, what it reads as, and the
-// exact error line for each kind of mistake.
+// The script format as a script's author meets it: every kind of line, what it reads as, the
+// exact error line for each kind of mistake, and the bounds that keep a careless script from
+// running for hours or filling the memory.
+#include "../Bounded.h"
 #include "harness/Script.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace gametest {
@@ -97,7 +100,16 @@ INSTANTIATE_TEST_SUITE_P(
         ValidCase{"dump", file(Kind::Dump, "")},
         ValidCase{"dump out/state 1.json", file(Kind::Dump, "out/state 1.json")},
         ValidCase{"shot menu.png", file(Kind::Shot, "menu.png")},
-        ValidCase{"quit", make(Kind::Quit)}));
+        ValidCase{"quit", make(Kind::Quit)},
+        // The bounds themselves.
+        ValidCase{"wait 3600", seconds(Kind::Wait, 3600)},
+        ValidCase{"tap -10000 10000", at(Kind::Tap, -10000, 10000)},
+        ValidCase{"drag 0 0 1 1 3600 1000", drag(0, 0, 1, 1, 3600, 1000)},
+        ValidCase{"move 0.000000000000000000000000000000000000000000000000000000000000000000000"
+                  "000000000000000000000000000000000000000000000000000000000000000000000000000"
+                  "000000000000000000000000000000000000000000000000000000000000000000000000000"
+                  "000000000000000000000000000000000000000000000000000000000000000000000000001 5",
+                  at(Kind::Move, 0, 5)}));
 
 class InvalidLineTest : public ::testing::TestWithParam<const char*> {};
 
@@ -118,6 +130,77 @@ INSTANTIATE_TEST_SUITE_P(
                       "key enter", "key 6.5", "key -1", "background now", "quit 0", "host",
                       "host banner-loaded", "host banner-loaded 2", "host banner-loaded true",
                       "host video-opened 1", "shot", "shot menu.jpg", "tap 1 2 # tap it"));
+
+struct BoundCase {
+    const char* line;
+    const char* bound;
+};
+
+class OutOfBoundsLineTest : public ::testing::TestWithParam<BoundCase> {};
+
+TEST_P(OutOfBoundsLineTest, FailsWithTheLineNumberAndTheBound) {
+    const std::string line = GetParam().line;
+    const harness::Script script =
+        harness::parseScript("wait 1\n\n" + line + "\nwait 2\n", "s.txt");
+    EXPECT_TRUE(script.commands.empty()) << "nothing of a bad script runs";
+    EXPECT_EQ(script.error,
+              "s.txt:3: cannot run '" + harness::quoteLine(line) + "': " + GetParam().bound);
+}
+
+constexpr const char* kWaits = "a wait lasts at most 3600 s";
+constexpr const char* kMoves = "a drag has at most 1000 moves";
+constexpr const char* kPlaces = "coordinates lie within -10000..10000";
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, OutOfBoundsLineTest,
+    ::testing::Values(
+        // Ran for hours.
+        BoundCase{"wait 10000000", kWaits},
+        // Overflowed the frame count, after which every wait took no time.
+        BoundCase{"wait 10000000000000000000", kWaits}, BoundCase{"wait 3600.001", kWaits},
+        BoundCase{"drag 0 0 1 1 4000", kWaits},
+        // 3000 of these were expanded up front into 6e9 steps.
+        BoundCase{"drag 0 0 1 1 0 1000000", kMoves}, BoundCase{"drag 0 0 1 1 0 1001", kMoves},
+        BoundCase{"drag 0 0 1 1 0 99999999999999999999999", kMoves},
+        // Became inf or NaN as a float.
+        BoundCase{"tap 10000000000000000000000000000000000000000 1", kPlaces},
+        BoundCase{"down 1 -10000000000000000000000000000000000000000000000000000000000000000000"
+                  "0000000000000000000000000000000000000000000000000000000000000000000000000000"
+                  "0000000000000000000000000000000000000000000000000000000000000000000000000000"
+                  "0000000000000000000000000000000000000000000000000000000000000000000000000000",
+                  kPlaces},
+        BoundCase{"move 10000.5 0", kPlaces}, BoundCase{"drag 0 0 0 -20000 1", kPlaces}));
+
+TEST(ScriptTest, ABadLineIsQuotedShortWithControlBytesEscaped) {
+    EXPECT_EQ(harness::quoteLine("tapp 1 2"), "tapp 1 2");
+    EXPECT_EQ(harness::quoteLine("tap\t1\x01\x1b[31m\x7f"), "tap\\t1\\x01\\x1B[31m\\x7F");
+    // UTF-8 stays; bytes that are not UTF-8, and C1 controls, are escaped.
+    EXPECT_EQ(harness::quoteLine("dump caf\xC3\xA9 \xC3( \xC2\x9B \xFF"),
+              "dump caf\xC3\xA9 \\xC3( \\xC2\\x9B \\xFF");
+    EXPECT_EQ(harness::quoteLine(std::string(80, 'a')), std::string(80, 'a'));
+    EXPECT_EQ(harness::quoteLine(std::string(81, 'a')), std::string(80, 'a') + "...");
+    EXPECT_EQ(harness::quoteLine(std::string(100, '\x01')), [] {
+        std::string s;
+        for (int i = 0; i < 80; ++i) {
+            s += "\\x01";
+        }
+        return s + "...";
+    }());
+}
+
+TEST(ScriptTest, AHugeBinaryLineIsQuotedInEightyCharacters) {
+    // 50 MB of words and raw bytes on line 2, once echoed in full.
+    std::string line = "tapp ";
+    line.reserve(50u << 20);
+    for (std::size_t i = 0; line.size() < (50u << 20); ++i) {
+        line += (i % 7 == 0) ? '\x07' : (i % 2 == 0 ? ' ' : 'x');
+    }
+    const bounded::Watchdog watchdog;
+    const harness::Script script = harness::parseScript("wait 1\n" + line + "\n", "s.txt");
+    EXPECT_EQ(script.error, "s.txt:2: cannot parse '" + harness::quoteLine(line) + "'");
+    EXPECT_LT(script.error.size(), 400u);
+    EXPECT_LT(bounded::peakMemoryMb(), bounded::kMemoryMb);
+}
 
 TEST(ScriptTest, SkipsBlankAndCommentLinesAndCountsEveryLine) {
     const harness::Script script =
@@ -147,6 +230,12 @@ TEST(ScriptTest, LoadsAFileAndNamesItInErrors) {
     const std::string missing = (dir / "missing.script").string();
     EXPECT_EQ(harness::loadScript(missing).error, missing + ": cannot read the script");
     EXPECT_EQ(harness::loadScript(dir.string()).error, dir.string() + ": cannot read the script");
+    const std::string fifo = (dir / "fifo.script").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    {
+        const bounded::Watchdog watchdog; // an open of it would wait for a writer
+        EXPECT_EQ(harness::loadScript(fifo).error, fifo + ": cannot read the script");
+    }
     std::filesystem::remove_all(dir);
 }
 
