@@ -190,13 +190,16 @@ TEST(ScriptTest, ABadLineIsQuotedShortWithControlBytesEscaped) {
 
 TEST(ScriptTest, AHugeBinaryLineIsQuotedInEightyCharacters) {
     // 50 MB of words and raw bytes on line 2, once echoed in full.
-    std::string line = "tapp ";
-    line.reserve(50u << 20);
-    for (std::size_t i = 0; line.size() < (50u << 20); ++i) {
-        line += (i % 7 == 0) ? '\x07' : (i % 2 == 0 ? ' ' : 'x');
+    constexpr std::size_t kLine = std::size_t{50} << 20;
+    std::string text = "wait 1\ntapp ";
+    text.reserve(kLine + 16);
+    while (text.size() < kLine) {
+        text += "x \a\xff y ";
     }
+    text += '\n';
+    const std::string_view line = std::string_view(text).substr(7, text.size() - 8);
     const bounded::Watchdog watchdog;
-    const harness::Script script = harness::parseScript("wait 1\n" + line + "\n", "s.txt");
+    const harness::Script script = harness::parseScript(text, "s.txt");
     EXPECT_EQ(script.error, "s.txt:2: cannot parse '" + harness::quoteLine(line) + "'");
     EXPECT_LT(script.error.size(), 400u);
     EXPECT_LT(bounded::peakMemoryMb(), bounded::kMemoryMb);
