@@ -6,6 +6,8 @@
 #   ./run.sh sheet                 build the assets and write build/contact-sheet.png
 #   ./run.sh shots [options]       the autoplay's offscreen shots of every level in build/shots/
 #   ./run.sh packages play|test    the Debian packages play or test would install
+#   ./run.sh soak [EVENTS [SEED]]  the monkey under the sanitizers (default 1000000 events)
+#   ./run.sh fuzz [SECONDS]        build the libFuzzer targets (clang), run each SECONDS (60)
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -14,6 +16,8 @@ GAME_PKGS="cmake ninja-build g++ pkg-config libsdl2-dev libsdl2-mixer-dev libsdl
 libpugixml-dev zlib1g-dev librsvg2-bin sox libsox-fmt-mp3"
 TEST_PKGS="git googletest libgtest-dev libgmock-dev libbenchmark-dev imagemagick
 openjdk-17-jdk-headless python3 clang-format xvfb xauth"
+# Only for ./run.sh fuzz: clang and its libFuzzer runtime.
+FUZZ_PKGS="clang libclang-rt-dev"
 
 # install_missing PACKAGE...: apt-get installs those not installed yet.
 install_missing() {
@@ -97,8 +101,36 @@ packages)
         ;;
     esac
     ;;
+soak)
+    install_missing $GAME_PKGS $TEST_PKGS
+    build asan
+    ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$PWD/tests/desktop/lsan.supp" \
+        python3 tests/monkey/soak.py build/asan/tests/monkey/planecare_monkey \
+        --events "${1:-1000000}" --seed "${2:-1}" --out build/asan/soak
+    ;;
+fuzz)
+    install_missing $GAME_PKGS $TEST_PKGS $FUZZ_PKGS
+    build fuzz
+    # New inputs go to build/fuzz/corpus/NAME (tests/fuzz/corpus/NAME holds the seeds); an input
+    # that fails is written to build/fuzz/failures/NAME/ and belongs in tests/fuzz/regressions/NAME/.
+    status=0
+    for name in store particle picture script; do
+        mkdir -p "build/fuzz/corpus/$name" "build/fuzz/failures/$name"
+        echo "run.sh: fuzzing $name for ${1:-60} s"
+        build/fuzz/tests/fuzz/fuzz_$name -max_total_time="${1:-60}" -timeout=2 \
+            -rss_limit_mb=1024 -malloc_limit_mb=300 -print_final_stats=1 \
+            -artifact_prefix="build/fuzz/failures/$name/" \
+            "build/fuzz/corpus/$name" "tests/fuzz/corpus/$name" "tests/fuzz/regressions/$name" \
+            2>"build/fuzz/$name.log" || {
+            status=1
+            echo "run.sh: $name failed, see build/fuzz/$name.log"
+        }
+        grep -E "stat::number_of_executed_units|stat::peak_rss_mb" "build/fuzz/$name.log" || true
+    done
+    exit $status
+    ;;
 *)
-    echo "usage: ./run.sh play|test|bench|sheet|shots|packages" >&2
+    echo "usage: ./run.sh play|test|bench|sheet|shots|packages|soak|fuzz" >&2
     exit 2
     ;;
 esac
