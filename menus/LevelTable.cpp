@@ -36,6 +36,20 @@ constexpr std::array<LevelRow, 6> kLevels{{
      .menuPulseAtEnd = true},
 }};
 
+// A table mistake fails the build: numbers 1, 2, 3... in order, each row with a scene and a
+// background picture.
+constexpr bool wellFormed() {
+    for (std::size_t i = 0; i < kLevels.size(); ++i) {
+        const LevelRow& row = kLevels[i];
+        if (row.number != static_cast<int>(i) + 1 || row.scene == nullptr ||
+            row.background[0] == '\0') {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(wellFormed(), "the level table must number its rows 1, 2, 3... and fill them in");
+
 } // namespace
 
 std::span<const LevelRow> levelTable() {
