@@ -41,6 +41,8 @@ public:
     // The pixel at (x, y) of the last frame, origin top-left; black outside the image.
     Color4B pixel(int x, int y) const;
     SdlRenderer* renderer() const { return renderer_.get(); }
+    // The software renderer the frames are drawn with (benchmarks replay SDL calls on it).
+    SDL_Renderer* sdlRenderer() const { return sdl_; }
 
 private:
     Size size_;
