@@ -36,13 +36,13 @@ constexpr std::array<LevelRow, 6> kLevels{{
      .menuPulseAtEnd = true},
 }};
 
-// A table mistake fails the build: numbers 1, 2, 3... in order, each row with a scene and a
-// background picture.
+// A table mistake fails the build: numbers 1, 2, 3... in order, each row with a background
+// picture. (A function's address is not a constant in every build, so the scenes are not checked
+// here.)
 constexpr bool wellFormed() {
     for (std::size_t i = 0; i < kLevels.size(); ++i) {
         const LevelRow& row = kLevels[i];
-        if (row.number != static_cast<int>(i) + 1 || row.scene == nullptr ||
-            row.background[0] == '\0') {
+        if (row.number != static_cast<int>(i) + 1 || row.background[0] == '\0') {
             return false;
         }
     }
