@@ -1,0 +1,541 @@
+// The outside wash as a child plays it: tools picked from the panel and dragged with the finger,
+// each job's counting rule, the injuries and their holds, the fan repair popup, the towel and the
+// end of the game's last level. Touches go through the real dispatcher, time through the director;
+// results are read from the scene, the audio and the log.
+#include "GameFixture.h"
+
+#include "app/SpriteRow.h"
+#include "engine/particles/ParticleSystem.h"
+#include "levels/exterior/Exterior.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace gametest {
+namespace {
+
+using engine::TouchPhase;
+using engine::Vec2;
+
+constexpr int kSpots = 134;
+constexpr Vec2 kParkedAt{100000, 100000};
+constexpr Vec2 kItemBox{901, 397};
+constexpr Vec2 kCrack{590, 430};
+constexpr Vec2 kWingInPlace{604, 424};
+constexpr Vec2 kFanOnPlane{472, 207};
+
+// Points that went through the window's coordinates and back.
+::testing::AssertionResult near(Vec2 actual, Vec2 expected) {
+    if (std::abs(actual.x - expected.x) < 0.01f && std::abs(actual.y - expected.y) < 0.01f) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "(" << actual.x << ", " << actual.y << ") is not ("
+                                         << expected.x << ", " << expected.y << ")";
+}
+
+class ExteriorTest : public GameFixture {
+protected:
+    void SetUp() override {
+        GameFixture::SetUp();
+        director().replaceScene(Exterior::createScene());
+        wait(2.1f);
+    }
+
+    engine::Sprite* at(const char* member, int i) { return sprite(indexedName(member, i)); }
+    engine::Sprite* spot(int i) { return at("spots", i); }
+    engine::ParticleSystem* emitter(const std::string& name) {
+        return dynamic_cast<engine::ParticleSystem*>(node(name));
+    }
+    // The tool the panel offers (the one panel picture with a scale), -1 for none.
+    int offered() {
+        for (int i = 0; i < 6; ++i) {
+            if (at("panelTools", i)->scale() > 0) {
+                return i;
+            }
+        }
+        return -1;
+    }
+    // Where the offered tool sits, in the layer's space.
+    Vec2 panelPoint() {
+        engine::Sprite* tool = at("panelTools", 0);
+        return screen()->convertToNodeSpace(tool->parent()->convertToWorldSpace(tool->position()));
+    }
+    bool touchesOn() {
+        for (const engine::EventListener* l : director().eventDispatcher().listeners()) {
+            if (l->node() == screen() && l->kind() == engine::EventListener::Kind::Touch) {
+                return l->isEnabled();
+            }
+        }
+        return false;
+    }
+
+    void pick() { touch(TouchPhase::Began, panelPoint()); }
+    void moveTo(Vec2 p) { touch(TouchPhase::Moved, p); }
+    void release(Vec2 p = {300, 650}) { touch(TouchPhase::Ended, p); }
+
+    // Finger points that put a tool's working area (or the dragged picture) on a target.
+    static Vec2 foamOver(Vec2 s) { return s + Vec2(100, -75); }
+    static Vec2 showerOver(Vec2 s) { return s + Vec2(100, 25); }
+    static Vec2 blowerOver(Vec2 s) { return s + Vec2(0, -5); }
+    static Vec2 carryOver(Vec2 target) { return target + Vec2(0, -100); }
+
+    // Plays the offered job over every spot, in list order, until the panel offers the next tool;
+    // then the finger is lifted and the job's hold waited out.
+    void overEverySpot(Vec2 (*finger)(Vec2)) {
+        const int job = offered();
+        pick();
+        for (int round = 0; round < 3 && offered() == job; ++round) {
+            for (int i = 0; i < kSpots && offered() == job; ++i) {
+                moveTo(finger(spot(i)->position()));
+            }
+        }
+        ASSERT_EQ(offered(), job + 1) << "job " << job << " did not end";
+        release();
+        wait(1.1f);
+    }
+    void foamAll() { overEverySpot(foamOver); }
+    void rinseAll() { overEverySpot(showerOver); }
+    void dryAll() { overEverySpot(blowerOver); }
+    void sprayInjury(int j) {
+        pick();
+        moveTo(carryOver(at("injuries", j)->position()));
+        wait(1.6f);
+        release();
+    }
+    void toTheFanSpray() {
+        foamAll();
+        rinseAll();
+        dryAll();
+        sprayInjury(1);
+        sprayInjury(2);
+        wait(0.5f);
+        ASSERT_EQ(offered(), 4);
+    }
+    void openThePopup() {
+        toTheFanSpray();
+        pick();
+        moveTo(carryOver(kFanOnPlane));
+        release();
+        wait(0.6f);
+        ASSERT_FLOAT_EQ(node("fanPopup")->scale(), 1.0f);
+    }
+    void repairTheFan() {
+        openThePopup();
+        touch(TouchPhase::Began, kItemBox);
+        moveTo(kCrack);
+        wait(2.1f);
+        release();
+        touch(TouchPhase::Began, kItemBox);
+        moveTo(kWingInPlace);
+        wait(2.1f);
+        release();
+        ASSERT_EQ(offered(), 5);
+    }
+    int foamed() {
+        int n = 0;
+        for (int i = 0; i < kSpots; ++i) {
+            n += spot(i)->opacity() == 200 ? 1 : 0;
+        }
+        return n;
+    }
+};
+
+TEST_F(ExteriorTest, TheSceneAsItOpens) {
+    EXPECT_EQ(screenName(), "Exterior");
+    EXPECT_EQ(sprite("plane")->position(), Vec2(452, 353));
+    EXPECT_EQ(sprite("dust1")->position(), Vec2(509, 365));
+    EXPECT_EQ(sprite("dust2")->opacity(), 255);
+    EXPECT_EQ(sprite("sidePanel")->position(), Vec2(939 + 130, 384));
+    EXPECT_EQ(offered(), 0);
+    EXPECT_EQ(panelPoint(), Vec2(1069, 384)) << "the tool in the middle of the panel";
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(at("useTools", i)->position(), kParkedAt);
+        EXPECT_EQ(at("useTools", i)->localZOrder(), 10);
+    }
+    const struct {
+        int i;
+        Vec2 at;
+    } samples[] = {{0, {53, 415}},    {1, {88, 409}},    {10, {190, 267}},
+                   {24, {330, 502}},  {36, {795, 418}},  {67, {516, 396}},
+                   {100, {296, 242}}, {107, {552, 154}}, {133, {711, 436}}};
+    for (const auto& s : samples) {
+        EXPECT_EQ(spot(s.i)->position(), s.at) << s.i;
+    }
+    for (int i = 0; i < kSpots; ++i) {
+        const Vec2 p = spot(i)->position();
+        EXPECT_TRUE(p.x >= 53 && p.x <= 824 && p.y >= 154 && p.y <= 539) << i;
+        EXPECT_EQ(spot(i)->opacity(), 0) << i;
+        EXPECT_EQ(spot(i)->texture(), "Bubble.png");
+    }
+    EXPECT_EQ(spot(kSpots), nullptr);
+    EXPECT_EQ(at("injuries", 1)->position(), Vec2(496, 272));
+    EXPECT_EQ(at("injuries", 2)->position(), Vec2(408, 481));
+    for (int j = 1; j <= 2; ++j) {
+        EXPECT_GE(at("injuries", j)->rotation(), 60.0f);
+        EXPECT_LT(at("injuries", j)->rotation(), 360.0f);
+        EXPECT_EQ(at("hints", j)->position(), kParkedAt);
+        EXPECT_EQ(at("hints", j)->numberOfRunningActions(), 1) << "turning";
+    }
+    EXPECT_FALSE(emitter("waterEmitter")->isActive());
+    EXPECT_FALSE(emitter("iceSprayEmitter")->isActive());
+    EXPECT_EQ(emitter("iceSprayEmitter")->config().duration, -1);
+    EXPECT_FLOAT_EQ(node("fanPopup")->scale(), 0.0f);
+    EXPECT_EQ(sprite("soundTimer")->position(), kParkedAt);
+    EXPECT_EQ(whichLevel, 0) << "the last two levels leave it as it was";
+}
+
+TEST_F(ExteriorTest, APickedToolFollowsTheFingerAndFliesHomeOnRelease) {
+    touch(TouchPhase::Began, {300, 400});
+    EXPECT_EQ(effectCount("TapButton63.mp3"), 0) << "only the offered tool is picked";
+    release();
+
+    pick();
+    EXPECT_EQ(effectCount("TapButton63.mp3"), 1);
+    engine::Sprite* sponge = at("useTools", 0);
+    EXPECT_EQ(at("panelTools", 0)->opacity(), 0);
+    EXPECT_TRUE(near(sponge->position(), panelPoint()));
+    moveTo({400, 300});
+    EXPECT_TRUE(near(sponge->position(), {400, 400})) << "100 above the finger";
+    EXPECT_EQ(effectCount("Rub Sound2.mp3"), 1) << "the first move plays the sound at once";
+
+    release({400, 300});
+    EXPECT_FALSE(touchesOn());
+    wait(0.25f);
+    EXPECT_GT(sponge->position().x, 400.0f);
+    EXPECT_LT(sponge->position().x, 1069.0f);
+    wait(0.18f);
+    EXPECT_EQ(at("panelTools", 0)->opacity(), 0);
+    wait(0.1f);
+    EXPECT_EQ(at("panelTools", 0)->opacity(), 255) << "back on the panel after 0.49 s";
+    EXPECT_EQ(sponge->position(), kParkedAt);
+    EXPECT_TRUE(touchesOn()) << "held for 0.5 s";
+    EXPECT_EQ(logCount("pos[1]=Vec2(400.00,300.00);"), 1) << "the end is logged";
+}
+
+TEST_F(ExteriorTest, FoamCountsEachSpotOnceAndTheLastOneOffersTheShower) {
+    // Foam every spot but those next to the last one, then rub the foam many times over.
+    const int last = 67;
+    const engine::Rect lastBox = spot(last)->boundingBox();
+    pick();
+    for (int i = 0; i < kSpots; ++i) {
+        const Vec2 f = foamOver(spot(i)->position());
+        const engine::Rect area{f.x - 125, f.y + 50, 50, 50};
+        if (!area.intersectsRect(lastBox)) {
+            moveTo(f);
+        }
+    }
+    const int before = foamed();
+    EXPECT_GT(before, 120);
+    engine::Sprite* first = spot(0);
+    EXPECT_EQ(first->opacity(), 200);
+    for (int n = 0; n < 2 * kSpots; ++n) {
+        moveTo(foamOver(spot(n % 3)->position()));
+    }
+    EXPECT_EQ(foamed(), before);
+    EXPECT_EQ(offered(), 0) << "rubbing foam again counts nothing";
+    EXPECT_NEAR(first->scale(), 1.0f, 0.12f) << "the foam pulses between 1.0 and 1.1";
+    EXPECT_EQ(first->numberOfRunningActions(), 1);
+
+    const std::size_t effects = audio().effects().size();
+    moveTo(foamOver(spot(last)->position()));
+    EXPECT_EQ(foamed(), kSpots);
+    EXPECT_EQ(offered(), 1);
+    EXPECT_EQ(at("useTools", 0)->numberOfRunningActions(), 1) << "flying home";
+    EXPECT_FALSE(touchesOn());
+    bool praised = false;
+    for (std::size_t k = effects; k < audio().effects().size(); ++k) {
+        praised = praised || audio().effects()[k].file.rfind("Appreciation", 0) == 0;
+    }
+    EXPECT_TRUE(praised);
+    wait(0.9f);
+    EXPECT_FALSE(touchesOn()) << "the job holds touches for 1.0 s";
+    wait(0.15f);
+    EXPECT_TRUE(touchesOn());
+}
+
+TEST_F(ExteriorTest, TheShowerRinsesOnlyFoamAndWashesTheMudAway) {
+    foamAll();
+    engine::Sprite* mud = sprite("dust1");
+    engine::ParticleSystem* water = emitter("waterEmitter");
+    pick();
+    EXPECT_TRUE(water->isActive()) << "water runs from the pick";
+    EXPECT_TRUE(near(water->position(), panelPoint() + Vec2(-25, 75)));
+    const Vec2 finger = showerOver(spot(67)->position());
+    moveTo(finger);
+    EXPECT_TRUE(near(at("useTools", 1)->position(), finger + Vec2(500, 0)));
+    EXPECT_TRUE(near(water->position(), finger + Vec2(-90, 35)));
+    int drops = 0;
+    for (int i = 0; i < kSpots; ++i) {
+        if (spot(i)->opacity() == 255) {
+            ++drops;
+            EXPECT_EQ(spot(i)->texture(), "Drop.png");
+            EXPECT_FLOAT_EQ(spot(i)->scale(), 0.2f);
+        }
+    }
+    ASSERT_GT(drops, 0);
+    EXPECT_EQ(mud->opacity(), 255 - 2 * drops);
+    moveTo(finger);
+    EXPECT_EQ(mud->opacity(), 255 - 2 * drops) << "drops are not rinsed again";
+
+    // A drop drips: down 5 while it stays small, down 5 more while it vanishes, then back.
+    engine::Sprite* drop = spot(67);
+    wait(1.0f);
+    EXPECT_NEAR(drop->position().y, 396 - 5, 0.2f);
+    wait(1.0f);
+    EXPECT_NEAR(drop->scale(), 0.0f, 0.02f);
+    wait(0.05f);
+    EXPECT_NEAR(drop->position().y, 396, 0.5f);
+
+    int rinsed = drops;
+    for (int i = 0; i < kSpots && offered() == 1; ++i) {
+        moveTo(showerOver(spot(i)->position()));
+        int now = 0;
+        for (int k = 0; k < kSpots; ++k) {
+            now += spot(k)->texture() == "Drop.png" ? 1 : 0;
+        }
+        if (now > rinsed) {
+            rinsed = now;
+            EXPECT_EQ(mud->opacity(), std::max(0, 255 - 2 * rinsed));
+        }
+    }
+    EXPECT_EQ(offered(), 2);
+    EXPECT_EQ(mud->opacity(), 0);
+    EXPECT_FALSE(water->isActive());
+}
+
+TEST_F(ExteriorTest, TheBlowerDriesOnlyDropsAndRestartsItsSoundOncePerSevenSeconds) {
+    foamAll();
+    rinseAll();
+    pick();
+    const Vec2 finger = blowerOver(spot(67)->position());
+    moveTo(finger);
+    EXPECT_TRUE(near(at("useTools", 2)->position(), finger + Vec2(500, 0)));
+    EXPECT_EQ(spot(67)->opacity(), 0);
+    EXPECT_EQ(effectCount("blower.mp3"), 1);
+    // Blowing on for 7.5 s: the sound comes round once more, not before 7.01 s.
+    for (int n = 0; n < 450; ++n) {
+        moveTo(finger + Vec2(static_cast<float>(n % 5), 0));
+    }
+    EXPECT_EQ(effectCount("blower.mp3"), 2);
+    EXPECT_EQ(offered(), 2);
+    release();
+    wait(0.6f);
+    dryAll();
+    EXPECT_EQ(offered(), 3);
+    for (int i = 0; i < kSpots; ++i) {
+        EXPECT_EQ(spot(i)->opacity(), 0) << i;
+        EXPECT_EQ(spot(i)->numberOfRunningActions(), 1) << "the drip keeps running unseen";
+    }
+}
+
+TEST_F(ExteriorTest, EachInjuryNeedsItsOwnSprayAndTheLastOneOffersTheFanSpray) {
+    foamAll();
+    rinseAll();
+    dryAll();
+    engine::Sprite* can = at("useTools", 3);
+    engine::ParticleSystem* spray = emitter("iceSprayEmitter");
+    pick();
+    EXPECT_TRUE(spray->isActive());
+    for (int j = 1; j <= 2; ++j) {
+        EXPECT_EQ(at("hints", j)->position(), at("injuries", j)->position());
+    }
+    const Vec2 injury = at("injuries", 1)->position();
+    moveTo(carryOver(injury) + Vec2(0, -120)); // the can below the injury: nothing
+    EXPECT_EQ(effectCount("spray.mp3"), 0);
+    EXPECT_TRUE(near(spray->position(), can->position() + Vec2(-10, 60)));
+    moveTo(carryOver(injury));
+    EXPECT_EQ(effectCount("spray.mp3"), 1);
+    EXPECT_FALSE(touchesOn());
+    EXPECT_EQ(can->position(), injury + Vec2(50, 0));
+    EXPECT_EQ(spray->position(), injury + Vec2(60, 60));
+    EXPECT_EQ(at("hints", 1)->position(), kParkedAt);
+    wait(0.5f);
+    EXPECT_NEAR(at("injuries", 1)->scale(), 0.5f, 0.02f);
+    wait(0.52f);
+    EXPECT_FLOAT_EQ(at("injuries", 1)->scale(), 0.0f);
+    EXPECT_FALSE(spray->isActive()) << "1.0 s after the hit the can flies home";
+    EXPECT_EQ(offered(), 3);
+    wait(0.45f);
+    EXPECT_FALSE(touchesOn());
+    wait(0.05f);
+    EXPECT_TRUE(touchesOn()) << "back with the can, 1.5 s after the hit";
+
+    moveTo(carryOver(at("injuries", 2)->position()));
+    EXPECT_EQ(effectCount("spray.mp3"), 1) << "the second injury needs a new pick";
+    release();
+    wait(0.6f);
+    pick();
+    EXPECT_EQ(at("hints", 1)->position(), kParkedAt) << "no marker on a healed injury";
+    EXPECT_EQ(at("hints", 2)->position(), at("injuries", 2)->position());
+    moveTo(carryOver(at("injuries", 2)->position()));
+    EXPECT_EQ(effectCount("spray.mp3"), 2);
+    // The wait and the shrink end in the same frame; the shrink, started first, is done when the
+    // wait's callback asks whether both injuries are healed.
+    wait(1.0f);
+    EXPECT_EQ(offered(), 4);
+}
+
+TEST_F(ExteriorTest, TheFanSprayOpensThePopupOnceAndNoToolCanBePickedWhileItIsOpen) {
+    toTheFanSpray();
+    pick();
+    EXPECT_EQ(at("hints", 1)->position(), kFanOnPlane);
+    EXPECT_TRUE(emitter("iceSprayEmitter")->isActive());
+    moveTo(carryOver(kFanOnPlane) + Vec2(0, 200));
+    EXPECT_FLOAT_EQ(node("fanPopup")->scale(), 0.0f);
+    moveTo(carryOver(kFanOnPlane));
+    EXPECT_EQ(node("fanPopup")->numberOfRunningActions(), 1);
+    EXPECT_FALSE(emitter("iceSprayEmitter")->isActive());
+    wait(0.2f);
+    EXPECT_FLOAT_EQ(node("fanPopup")->scale(), 1.0f);
+    wait(0.4f);
+    for (int n = 0; n < 30; ++n) {
+        moveTo(carryOver(kFanOnPlane) + Vec2(static_cast<float>(n), 0));
+    }
+    EXPECT_EQ(node("fanPopup")->numberOfRunningActions(), 0) << "it opens once";
+    release();
+    wait(0.6f);
+    EXPECT_EQ(at("panelTools", 4)->opacity(), 255);
+    pick();
+    EXPECT_EQ(at("useTools", 4)->position(), kParkedAt) << "no tool while the popup is open";
+    EXPECT_EQ(effectCount("TapButton63.mp3"), 6) << "only the taps of the six earlier picks";
+}
+
+TEST_F(ExteriorTest, ThePopupHealsTheCrackThenTakesTheSpareWingAndCloses) {
+    openThePopup();
+    engine::Sprite* spray = at("popupItems", 1);
+    engine::Sprite* spare = at("popupItems", 2);
+    touch(TouchPhase::Began, kItemBox + Vec2(0, -40));
+    EXPECT_FLOAT_EQ(spare->scale(), 0.0f);
+    moveTo({300, 300});
+    EXPECT_TRUE(near(spray->position(), {300, 300})) << "the spray is in hand, under the finger";
+    EXPECT_TRUE(emitter("iceSprayEmitter")->isActive());
+    release({300, 300});
+    wait(0.2f);
+    EXPECT_TRUE(near(spray->position(), kItemBox)) << "back in its box";
+    EXPECT_FALSE(emitter("iceSprayEmitter")->isActive());
+
+    const int sprays = effectCount("spray.mp3");
+    touch(TouchPhase::Began, kItemBox);
+    moveTo(kCrack);
+    EXPECT_EQ(effectCount("spray.mp3"), sprays + 1);
+    EXPECT_EQ(spray->position(), kCrack + Vec2(50, 0));
+    EXPECT_EQ(emitter("iceSprayEmitter")->position(), kCrack + Vec2(10, 60));
+    EXPECT_FALSE(touchesOn());
+    wait(1.02f);
+    EXPECT_FLOAT_EQ(sprite("fanCrack")->scale(), 0.0f);
+    EXPECT_FLOAT_EQ(sprite("fanWing")->scale(), 0.0f) << "the old wing is gone";
+    EXPECT_FLOAT_EQ(spray->scale(), 0.0f);
+    wait(0.2f);
+    EXPECT_FLOAT_EQ(spare->scale(), 0.7f) << "the spare wing is offered";
+    wait(0.7f);
+    EXPECT_FALSE(touchesOn());
+    wait(0.1f);
+    EXPECT_TRUE(touchesOn()) << "2.0 s after the hit";
+
+    touch(TouchPhase::Began, kItemBox);
+    moveTo({700, 200});
+    release({700, 200});
+    wait(0.2f);
+    EXPECT_TRUE(near(spare->position(), kItemBox));
+
+    touch(TouchPhase::Began, kItemBox);
+    moveTo(kWingInPlace);
+    EXPECT_FALSE(spare->isVisible());
+    EXPECT_FALSE(sprite("fan")->isVisible());
+    engine::Sprite* wind = sprite("fanWind");
+    EXPECT_TRUE(wind->isVisible());
+    wait(0.05f);
+    EXPECT_EQ(wind->texture(), "Ex_FanWind2.png");
+    wait(0.1f);
+    EXPECT_EQ(wind->texture(), "Ex_FanWind3.png") << "the fan turns";
+    wait(0.9f);
+    EXPECT_EQ(node("fanPopup")->numberOfRunningActions(), 1) << "closing";
+    EXPECT_EQ(offered(), 4);
+    wait(0.85f);
+    EXPECT_FALSE(touchesOn());
+    EXPECT_GT(node("fanPopup")->scale(), 0.0f);
+    wait(0.15f);
+    EXPECT_FLOAT_EQ(node("fanPopup")->scale(), 0.0f);
+    EXPECT_EQ(offered(), 5) << "the towel";
+    EXPECT_TRUE(touchesOn());
+}
+
+TEST_F(ExteriorTest, TheTowelWipesForTwoHundredTwentyFiveMovesAndTheGameEnds) {
+    repairTheFan();
+    engine::Sprite* grime = sprite("dust2");
+    pick();
+    moveTo({500, 660}); // the towel above the plane's dirt: nothing
+    EXPECT_EQ(grime->opacity(), 255);
+    for (int n = 0; n < 224; ++n) {
+        moveTo({400.0f + static_cast<float>(n % 20) * 10, 300});
+    }
+    EXPECT_EQ(grime->opacity(), 31);
+    // The gate's wait steps from the frame after the move that starts it: 0.73 s is 44 steps, so
+    // the sound comes at every 45th move: moves 1, 46, 91, 136 and 181 of 224.
+    EXPECT_EQ(effectCount("towelWipe.mp3"), 5);
+    EXPECT_FLOAT_EQ(sprite("menuButton")->scale(), 1.0f);
+    moveTo({420, 300});
+    EXPECT_EQ(grime->opacity(), 0);
+    EXPECT_EQ(sprite("sidePanel")->position(), kParkedAt);
+    EXPECT_EQ(at("useTools", 5)->position(), kParkedAt);
+    release();
+    float low = 1.0f, high = 0.0f;
+    for (int n = 0; n < 60; ++n) {
+        frame();
+        low = std::min(low, sprite("menuButton")->scale());
+        high = std::max(high, sprite("menuButton")->scale());
+    }
+    EXPECT_NEAR(low, 0.9f, 0.01f) << "the menu button pulses";
+    EXPECT_NEAR(high, 1.0f, 0.01f);
+    EXPECT_FLOAT_EQ(sprite("nextButton")->scale(), 0.0f) << "the last level has no next";
+
+    wait(1.0f);
+    const int taps = effectCount("TapButton63.mp3");
+    for (const Vec2 p : {Vec2(1069, 384), Vec2(901, 397), Vec2(500, 300)}) {
+        touch(TouchPhase::Began, p);
+        moveTo(p + Vec2(5, 5));
+        release(p);
+    }
+    EXPECT_EQ(effectCount("TapButton63.mp3"), taps) << "nothing can be picked any more";
+    EXPECT_EQ(grime->opacity(), 0);
+    EXPECT_EQ(screenName(), "Exterior");
+}
+
+// Lifting the finger at any moment stops the sound of the tool in hand and its emitter.
+TEST_F(ExteriorTest, ReleasingStopsTheToolsSoundAndEmitter) {
+    const auto lastEffect = [&](const std::string& file) {
+        const auto& e = audio().effects();
+        for (auto it = e.rbegin(); it != e.rend(); ++it) {
+            if (it->file == file) {
+                return *it;
+            }
+        }
+        return engine::RecordingAudio::Effect{};
+    };
+    pick();
+    moveTo(foamOver(spot(0)->position()));
+    EXPECT_FALSE(lastEffect("Rub Sound2.mp3").stopped);
+    release();
+    EXPECT_TRUE(lastEffect("Rub Sound2.mp3").stopped);
+    wait(0.6f);
+    foamAll();
+
+    pick();
+    moveTo(showerOver(spot(0)->position()));
+    EXPECT_TRUE(emitter("waterEmitter")->isActive());
+    release();
+    EXPECT_TRUE(lastEffect("Shower.mp3").stopped);
+    EXPECT_FALSE(emitter("waterEmitter")->isActive());
+    wait(0.6f);
+    rinseAll();
+    dryAll();
+
+    pick();
+    moveTo({300, 650});
+    EXPECT_TRUE(emitter("iceSprayEmitter")->isActive());
+    release();
+    EXPECT_FALSE(emitter("iceSprayEmitter")->isActive());
+}
+
+} // namespace
+} // namespace gametest
