@@ -1,10 +1,311 @@
-// Eating: the level shell on the shared frame (see Eating.h).
+// Eating: the passenger meal level (see Eating.h).
 #include "levels/meal/Eating.h"
 
+#include "app/Helpers.h"
 #include "app/ScreenSupport.h"
+#include "app/SpriteRow.h"
+#include "engine/actions/Actions.h"
+#include "engine/base/Random.h"
+#include "engine/nodes/Sprite.h"
+#include "engine/particles/ParticleSystem.h"
+#include "levels/common/Park.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+using engine::Vec2;
+
+constexpr int kRows = 3;
+constexpr int kPlaces = 4;
+constexpr int kItems = 5;
+
+// One row of seats, seen from the aisle: on the left side the "right" chair under the left
+// passenger, on the right side the "left" chair under the right passenger. Positions before the
+// inset, which moves the left side left and the right side right.
+struct SeatRow {
+    Vec2 leftCharacter;
+    Vec2 rightChair;
+    Vec2 rightCharacter;
+    Vec2 leftChair;
+};
+constexpr SeatRow kSeatRows[kRows] = {
+    {.leftCharacter = {268, 542},
+     .rightChair = {251, 476},
+     .rightCharacter = {747, 543},
+     .leftChair = {775, 477}},
+    {.leftCharacter = {207, 417},
+     .rightChair = {188, 398},
+     .rightCharacter = {816, 403},
+     .leftChair = {832, 410}},
+    {.leftCharacter = {154, 307},
+     .rightChair = {157, 320},
+     .rightCharacter = {912, 291},
+     .leftChair = {856, 325}},
+};
+constexpr const char* kRightChairFormat = "E_RightChair%d.png";
+constexpr const char* kLeftChairFormat = "E_LeftChair%d.png";
+constexpr const char* kLeftCharacterFormat = "E_LeftCharacter%d.png";
+constexpr const char* kLeftCharacterBlinkFormat = "E_LeftCharacter%d_1.png";
+constexpr const char* kRightCharacterFormat = "E_RightCharacter%d.png";
+constexpr const char* kRightCharacterBlinkFormat = "E_RightCharacter%d_1.png";
+constexpr unsigned kSeatZ = 1;
+
+// The idle animation: the "_1" picture, then the plain one, 0.1 s each, then a pause of 2 to 5 s
+// drawn once per passenger.
+constexpr float kIdleFrameSeconds = 0.1f;
+constexpr float kIdlePauseMin = 2.0f;
+constexpr float kIdlePauseRange = 3.0f;
+
+// The serving places: 1 and 2 on the left side, 3 and 4 on the right.
+struct ServePlace {
+    Vec2 pos;     // before the inset
+    float side;   // -1: the inset moves it left; +1: right
+    float sweetX; // the sweet's rest beside the place: 5 inward of it
+};
+constexpr ServePlace kServePlaces[kPlaces] = {
+    {.pos = {63, 479}, .side = -1, .sweetX = 5},
+    {.pos = {223, 446}, .side = -1, .sweetX = 5},
+    {.pos = {796, 459}, .side = 1, .sweetX = -5},
+    {.pos = {948, 439}, .side = 1, .sweetX = -5},
+};
+
+constexpr const char* kPanelImage = "E_Panel.png";
+constexpr float kPanelY = 95.0f; // at half the design width
+constexpr const char* kTrayImage = "E_plate-tool.png";
+constexpr Vec2 kTrayPos{576, 137};
+constexpr unsigned kPanelZ = 1;
+
+enum class Kind { Drink, Sweet, Cookie, Banana };
+
+struct MealItem {
+    Vec2 home;   // its rest on the tray
+    int picture; // n of "E_Paneltool<n>.png"
+    Kind kind;
+    const char* used; // the picture it shows once served, or nullptr
+};
+// Item n is row n - 1. Items 3 and 4 are two of the same cookie.
+constexpr MealItem kMealItems[kItems] = {
+    {.home = {321, 184}, .picture = 1, .kind = Kind::Drink, .used = "E_UseTool1_1.png"},
+    {.home = {434, 150}, .picture = 2, .kind = Kind::Sweet, .used = nullptr},
+    {.home = {602, 143}, .picture = 3, .kind = Kind::Cookie, .used = nullptr},
+    {.home = {557, 137}, .picture = 3, .kind = Kind::Cookie, .used = nullptr},
+    {.home = {717, 157}, .picture = 4, .kind = Kind::Banana, .used = "E_UseTool4_4.png"},
+};
+constexpr const char* kItemFormat = "E_Paneltool%d.png";
+constexpr unsigned kItemZ = 1;
+
+constexpr int kServedTag = 2;
+constexpr float kAboveFinger = 100.0f;
+constexpr float kSweetTestAbove = 35.0f; // the sweet is served by a point above the place
+constexpr float kServeHoldSeconds = 1.2f;
+constexpr float kToPlaceSeconds = 0.1f;
+constexpr float kServedWaitSeconds = 0.5f;
+constexpr float kHomeSeconds = 0.2f;
+constexpr float kEatSeconds = 0.8f;
+// Where each kind rests while it is served, from the place.
+constexpr Vec2 kDrinkAt{-40, -65};
+constexpr float kSweetAbove = 55.0f;
+constexpr Vec2 kCookieAt{0, -5};
+constexpr Vec2 kBananaAt{0, -50};
+constexpr const char* kCrumbsParticle = "EatingParticle.plist";
+constexpr unsigned kCrumbsZ = 100;
+
+constexpr std::size_t index(int i) {
+    return static_cast<std::size_t>(i);
+}
+
+std::string numbered(const char* format, int n) {
+    char file[48];
+    std::snprintf(file, sizeof file, format, n);
+    return file;
+}
+
+// The two-frame blink, then the passenger's own pause, for ever.
+void startIdle(engine::Sprite* passenger, const char* blinkFormat, const char* plainFormat, int n) {
+    const float pause =
+        kIdlePauseMin + kIdlePauseRange * static_cast<float>(engine::random32()) / 4294967296.0f;
+    std::vector<std::string> frames{numbered(blinkFormat, n), numbered(plainFormat, n)};
+    passenger->runAction(engine::RepeatForever::create(
+        engine::Sequence::create(engine::Animate::create(std::move(frames), kIdleFrameSeconds),
+                                 engine::DelayTime::create(pause))));
+}
+
+} // namespace
 
 Eating::Eating() : LevelFrame(createScene) {}
 
 std::unique_ptr<engine::Scene> Eating::createScene() {
     return makeScene<Eating>();
+}
+
+void Eating::createBeforeBackground() {
+    heldMealItem = -1;
+}
+
+void Eating::createContent() {
+    for (int k = 1; k <= kPlaces; ++k) {
+        const ServePlace& place = kServePlaces[k - 1];
+        servePoints[index(k)] = {place.pos.x + place.side * inset, place.pos.y};
+    }
+    createAll();
+    createPanel();
+}
+
+void Eating::createAll() {
+    const auto offScreen = [this](const char* format, int n, const std::string& name) {
+        engine::Sprite* s = createSprite(this, numbered(format, n), kParked, kSeatZ, 1, 1);
+        s->setName(name);
+        return s;
+    };
+    for (int n = 1; n <= kRows; ++n) {
+        rightChairs[index(n)] = offScreen(kRightChairFormat, n, indexedName("rightChairs", n));
+        leftCharacters[index(n)] =
+            offScreen(kLeftCharacterFormat, n, indexedName("leftCharacters", n));
+        startIdle(leftCharacters[index(n)], kLeftCharacterBlinkFormat, kLeftCharacterFormat, n);
+        leftChairs[index(n)] = offScreen(kLeftChairFormat, n, indexedName("leftChairs", n));
+        rightCharacters[index(n)] =
+            offScreen(kRightCharacterFormat, n, indexedName("rightCharacters", n));
+        startIdle(rightCharacters[index(n)], kRightCharacterBlinkFormat, kRightCharacterFormat, n);
+    }
+    for (int n = 1; n <= kRows; ++n) {
+        const SeatRow& row = kSeatRows[n - 1];
+        leftCharacters[index(n)]->setPosition({row.leftCharacter.x - inset, row.leftCharacter.y});
+        rightChairs[index(n)]->setPosition({row.rightChair.x - inset, row.rightChair.y});
+        rightCharacters[index(n)]->setPosition(
+            {row.rightCharacter.x + inset, row.rightCharacter.y});
+        leftChairs[index(n)]->setPosition({row.leftChair.x + inset, row.leftChair.y});
+    }
+}
+
+void Eating::createPanel() {
+    const engine::Size win = designSize();
+    mealPanel = createSprite(this, kPanelImage, {win.width / 2, kPanelY}, kPanelZ, 1, 1);
+    mealPanel->setName("mealPanel");
+    tray = createSprite(this, kTrayImage, kTrayPos, kPanelZ, 1, 1);
+    tray->setName("tray");
+    for (int n = 1; n <= kItems; ++n) {
+        mealItemHomes[index(n)] = kMealItems[n - 1].home;
+    }
+    for (int n = 1; n <= kItems; ++n) {
+        engine::Sprite* item = createSprite(this, numbered(kItemFormat, kMealItems[n - 1].picture),
+                                            mealItemHomes[index(n)], kItemZ, 1, 1);
+        item->setName(indexedName("mealItems", n));
+        mealItems[index(n)] = item;
+    }
+}
+
+void Eating::levelTouchBegan(engine::Touch*) {
+    // Where boxes overlap, the highest number wins.
+    for (int n = 1; n <= kItems; ++n) {
+        engine::Sprite* item = mealItems[index(n)];
+        if (item->boundingBox().containsPoint(touchPoint) && item->numberOfRunningActions() == 0) {
+            TapItem();
+            heldMealItem = n;
+        }
+    }
+}
+
+void Eating::levelTouchMoved(engine::Touch*) {
+    if (heldMealItem == -1) {
+        return;
+    }
+    const int n = heldMealItem;
+    engine::Sprite* item = mealItems[index(n)];
+    item->setPosition({touchPoint.x, touchPoint.y + kAboveFinger});
+    if (item->tag() == kServedTag) {
+        return; // served once; it may still be carried about
+    }
+    for (int k = 1; k <= kPlaces; ++k) {
+        Vec2 test = servePoints[index(k)];
+        if (kMealItems[n - 1].kind == Kind::Sweet) {
+            test.y += kSweetTestAbove;
+        }
+        if (item->boundingBox().containsPoint(test)) {
+            serve(n, k);
+            return;
+        }
+    }
+}
+
+void Eating::levelTouchEnded(engine::Touch*) {
+    if (heldMealItem == -1) {
+        return;
+    }
+    mealItems[index(heldMealItem)]->runAction(
+        engine::MoveTo::create(kHomeSeconds, mealItemHomes[index(heldMealItem)]));
+    heldMealItem = -1;
+}
+
+void Eating::serve(int n, int k) {
+    engine::Sprite* item = mealItems[index(n)];
+    const Vec2 p = servePoints[index(k)];
+    item->setTag(kServedTag);
+    HoldTouchOFF(kServeHoldSeconds);
+    switch (kMealItems[n - 1].kind) {
+    case Kind::Drink:
+        item->runAction(engine::Sequence::create(
+            engine::MoveTo::create(kToPlaceSeconds, p + kDrinkAt),
+            engine::DelayTime::create(kServedWaitSeconds),
+            engine::CallFunc::create([this, k] { servedDrink(k); }),
+            engine::MoveTo::create(kHomeSeconds, mealItemHomes[index(n)])));
+        break;
+    case Kind::Sweet:
+        item->runAction(engine::Sequence::create(
+            engine::MoveTo::create(kToPlaceSeconds,
+                                   {p.x + kServePlaces[k - 1].sweetX, p.y + kSweetAbove}),
+            engine::DelayTime::create(kServedWaitSeconds),
+            engine::CallFunc::create([this, k] { servedSweet(k); })));
+        break;
+    case Kind::Cookie: {
+        auto crumbs = engine::ParticleSystem::create(kCrumbsParticle);
+        crumbs->setPosition(p);
+        addChild(std::move(crumbs), static_cast<int>(kCrumbsZ));
+        item->runAction(
+            engine::Sequence::create(engine::MoveTo::create(kToPlaceSeconds, p + kCookieAt),
+                                     engine::ScaleTo::create(kEatSeconds, 0.0f),
+                                     engine::CallFunc::create([this, k] { servedCookie(k); })));
+        break;
+    }
+    case Kind::Banana:
+        item->runAction(engine::Sequence::create(
+            engine::MoveTo::create(kToPlaceSeconds, p + kBananaAt),
+            engine::DelayTime::create(kServedWaitSeconds),
+            engine::CallFunc::create([this, k] { servedBanana(k); }),
+            engine::MoveTo::create(kHomeSeconds, mealItemHomes[index(n)])));
+        break;
+    }
+    heldMealItem = -1;
+}
+
+void Eating::servedDrink(int k) {
+    mealItems[1]->setTexture(kMealItems[0].used);
+    setParticle(this, servePoints[index(k)], false);
+    ++servedCount;
+    LevelComplete();
+}
+
+void Eating::servedSweet(int k) {
+    ++servedCount;
+    LevelComplete();
+    setParticle(this, servePoints[index(k)], false);
+}
+
+void Eating::servedCookie(int k) {
+    setParticle(this, servePoints[index(k)], false);
+    ++servedCount;
+    LevelComplete();
+}
+
+void Eating::servedBanana(int k) {
+    mealItems[5]->setTexture(kMealItems[4].used);
+    setParticle(this, servePoints[index(k)], false);
+    ++servedCount;
+    LevelComplete();
+}
+
+bool Eating::isComplete() const {
+    return servedCount == kItems;
 }
