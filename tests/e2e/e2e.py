@@ -450,14 +450,14 @@ def case_autoplay_from(binary, outdir, assets):
 
 # Runs that must repeat exactly: with the same seed every file a run writes (dumps, shots, the
 # store) and its standard output are byte for byte the same, and another seed changes them. One
-# row a run: (name, options, exit statuses that count as a finished run). The autoplay joins
-# once it plays a level to its end and so writes dumps, as
-#     ("autoplay", ["--headless", "--autoplay", "--shots", "shots"], (0, 1)),
-# (status 1: it stopped at the first level that has no player yet).
+# row a run: (name, options, exit statuses that count as a finished run).
 DETERMINISM_RUNS = [
     ("menus", ["--headless", "--script", os.path.join(HERE, "determinism.script")], (0,)),
     ("menus drawn", ["--offscreen", "--window", "320x240",
                      "--script", os.path.join(HERE, "determinism.script")], (0,)),
+    # The whole game as the autoplay plays it, with the dumps of every level's moments (exit 1
+    # while a level cannot be played yet: the run still has to repeat itself).
+    ("autoplay", ["--headless", "--autoplay", "--shots", "shots"], (0, 1)),
 ]
 DETERMINISM_SEEDS = ("1", "1", "2")
 
