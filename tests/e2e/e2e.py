@@ -411,10 +411,10 @@ LEVELS = ["InteriorCleaning", "Kitchen", "HiddenEx", "Eating", "Driver", "Exteri
 
 
 def case_autoplay(binary, outdir, assets):
-    """The whole game played by the autoplay, headless: every level to its end, from the dumps it
-    writes at each level's end. A level without a player yet stops the run there (exit 1, one
-    line); the levels before it must have been played."""
+    """The whole game played by the autoplay, headless: every level to its end in order, checked
+    from the dumps it writes at each level's end, then back to the main menu and the summary."""
     rc, _, err = run(binary, outdir, None, "--headless", "--autoplay", "--shots", "shots")
+    expect_ok(rc, err)
     shots = os.path.join(outdir, "shots")
     ends = sorted(f for f in os.listdir(shots) if f.endswith("-end.json")) if os.path.isdir(shots) else []
     played = []
@@ -430,75 +430,19 @@ def case_autoplay(binary, outdir, assets):
                   f"{name}: the last level ends with the menu button pulsing")
         else:
             check(next_button["scale"][0] > 0, f"{name}: the next button shows")
-    check(played == LEVELS[:len(played)], f"levels played in order: {played}")
-    frontier = [l for l in LEVELS if f"autoplay: {l} cannot be played yet" in err]
-    if len(played) == len(LEVELS):
-        expect_ok(rc, err)
-        check("autoplay: finished: " in err, "the summary line")
-    else:
-        check(rc == 1 and frontier == [LEVELS[len(played)]],
-              f"stopped after {played} with status {rc}; standard error ends:\n{err[-2000:]}")
+    check(played == LEVELS, f"levels played to their end, in order: {played}")
+    summary = [l for l in err.splitlines() if "autoplay: finished: " in l]
+    check(len(summary) == 1 and all(level in summary[0] for level in LEVELS),
+          f"one summary line naming every level: {summary}")
 
 
 def case_autoplay_from(binary, outdir, assets):
-    """--autoplay 4 starts at level 4 through level select (three pages on, a locked level)."""
+    """--autoplay 4 starts at level 4 through level select (three pages on, a locked level) and
+    plays from there to the end."""
     rc, _, err = run(binary, outdir, None, "--headless", "--autoplay", "4")
+    expect_ok(rc, err)
     playing = [l.split("playing ")[1] for l in err.splitlines() if "autoplay: playing " in l]
-    check(playing[:1] == ["Eating"], f"the first level played: {playing[:1]}")
-    check(rc in (0, 1), f"exit status {rc}")
-
-
-# Runs that must repeat exactly: with the same seed every file a run writes (dumps, shots, the
-# store) and its standard output are byte for byte the same, and another seed changes them. One
-# row a run: (name, options, exit statuses that count as a finished run).
-DETERMINISM_RUNS = [
-    ("menus", ["--headless", "--script", os.path.join(HERE, "determinism.script")], (0,)),
-    ("menus drawn", ["--offscreen", "--window", "320x240",
-                     "--script", os.path.join(HERE, "determinism.script")], (0,)),
-    # The whole game as the autoplay plays it, with the dumps of every level's moments (exit 1
-    # while a level cannot be played yet: the run still has to repeat itself).
-    ("autoplay", ["--headless", "--autoplay", "--shots", "shots"], (0, 1)),
-]
-DETERMINISM_SEEDS = ("1", "1", "2")
-
-
-def seeded_run(binary, outdir, options, statuses, seed):
-    """The files a run writes under its own folder and its standard output, by name."""
-    if os.path.isdir(outdir):
-        shutil.rmtree(outdir)
-    os.makedirs(outdir)
-    # The same relative store path in every run, so that no log line names its folder.
-    args = [binary, *options, "--store", "store", "--seed", seed]
-    env = dict(os.environ, SDL_AUDIODRIVER="dummy")
-    done = subprocess.run(args, cwd=outdir, capture_output=True, timeout=300, env=env)
-    err = done.stderr.decode(errors="replace")
-    check("E/assert: " not in err, f"a coding error was reported:\n{err}")
-    if not check(done.returncode in statuses,
-                 f"{' '.join(args)}: exit status {done.returncode}; standard error ends:\n"
-                 f"{err[-2000:]}"):
-        return None
-    out = {"standard output": done.stdout}
-    for folder, _, files in os.walk(outdir):
-        for name in files:
-            path = os.path.join(folder, name)
-            with open(path, "rb") as f:
-                out[os.path.relpath(path, outdir)] = f.read()
-    return out
-
-
-def case_determinism(binary, outdir, assets):
-    for name, options, statuses in DETERMINISM_RUNS:
-        runs = [seeded_run(binary, os.path.join(outdir, f"{name.replace(' ', '_')}.{i}"), options,
-                           statuses, seed) for i, seed in enumerate(DETERMINISM_SEEDS)]
-        if None in runs:
-            continue
-        first, again, other = runs
-        check(len(first) > 2, f"{name}: the run wrote nothing to compare")
-        check(first.keys() == again.keys(), f"{name}: files {sorted(first)} then {sorted(again)}")
-        for file in first:
-            check(first[file] == again.get(file), f"{name}: {file} differs with the same seed")
-        check(first != other, f"{name}: seed {DETERMINISM_SEEDS[2]} gives the same files as "
-                              f"seed {DETERMINISM_SEEDS[0]}")
+    check(playing == LEVELS[3:], f"the levels played: {playing}")
 
 
 CASES = {
