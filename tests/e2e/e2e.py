@@ -445,6 +445,58 @@ def case_autoplay_from(binary, outdir, assets):
     check(playing == LEVELS[3:], f"the levels played: {playing}")
 
 
+# Runs that must repeat exactly: with the same seed every file a run writes (dumps, shots, the
+# store) and its standard output are byte for byte the same, and another seed changes them. One
+# row a run: (name, options, exit statuses that count as a finished run).
+DETERMINISM_RUNS = [
+    ("menus", ["--headless", "--script", os.path.join(HERE, "determinism.script")], (0,)),
+    ("menus drawn", ["--offscreen", "--window", "320x240",
+                     "--script", os.path.join(HERE, "determinism.script")], (0,)),
+    # The whole game as the autoplay plays it, with the dumps of every level's moments.
+    ("autoplay", ["--headless", "--autoplay", "--shots", "shots"], (0,)),
+]
+DETERMINISM_SEEDS = ("1", "1", "2")
+
+
+def seeded_run(binary, outdir, options, statuses, seed):
+    """The files a run writes under its own folder and its standard output, by name."""
+    if os.path.isdir(outdir):
+        shutil.rmtree(outdir)
+    os.makedirs(outdir)
+    # The same relative store path in every run, so that no log line names its folder.
+    args = [binary, *options, "--store", "store", "--seed", seed]
+    env = dict(os.environ, SDL_AUDIODRIVER="dummy")
+    done = subprocess.run(args, cwd=outdir, capture_output=True, timeout=300, env=env)
+    err = done.stderr.decode(errors="replace")
+    check("E/assert: " not in err, f"a coding error was reported:\n{err}")
+    if not check(done.returncode in statuses,
+                 f"{' '.join(args)}: exit status {done.returncode}; standard error ends:\n"
+                 f"{err[-2000:]}"):
+        return None
+    out = {"standard output": done.stdout}
+    for folder, _, files in os.walk(outdir):
+        for name in files:
+            path = os.path.join(folder, name)
+            with open(path, "rb") as f:
+                out[os.path.relpath(path, outdir)] = f.read()
+    return out
+
+
+def case_determinism(binary, outdir, assets):
+    for name, options, statuses in DETERMINISM_RUNS:
+        runs = [seeded_run(binary, os.path.join(outdir, f"{name.replace(' ', '_')}.{i}"), options,
+                           statuses, seed) for i, seed in enumerate(DETERMINISM_SEEDS)]
+        if None in runs:
+            continue
+        first, again, other = runs
+        check(len(first) > 2, f"{name}: the run wrote nothing to compare")
+        check(first.keys() == again.keys(), f"{name}: files {sorted(first)} then {sorted(again)}")
+        for file in first:
+            check(first[file] == again.get(file), f"{name}: {file} differs with the same seed")
+        check(first != other, f"{name}: seed {DETERMINISM_SEEDS[2]} gives the same files as "
+                              f"seed {DETERMINISM_SEEDS[0]}")
+
+
 CASES = {
     "autoplay": case_autoplay,
     "autoplay_from": case_autoplay_from,
