@@ -34,6 +34,7 @@ void Director::reset() {
     running.reset();
     outgoing.reset();
     pending.reset();
+    ++sceneSerial_;
     freeRetired();
     // Destructors above may have touched the managers (user onExit code, listeners of
     // sub-objects); start truly clean.
@@ -135,6 +136,7 @@ void Director::runWithScene(std::unique_ptr<Scene> scene) {
         return;
     }
     running_ = std::move(scene);
+    ++sceneSerial_;
     running_->onEnter();
 }
 
@@ -172,6 +174,7 @@ void Director::replaceScene(std::unique_ptr<Scene> scene, float fadeSeconds) {
     }
     std::unique_ptr<Scene> old = std::move(running_);
     running_ = std::move(scene);
+    ++sceneSerial_;
     if (fadeSeconds > 0.0f && old) {
         outgoing_ = std::move(old);
         fade_ = fadeSeconds;

@@ -63,6 +63,9 @@ public:
     float transitionBlackAlpha() const;
     // The scene to draw now: during the first half of a fade the outgoing one, else the running.
     Scene* sceneToDraw() const;
+    // Changes whenever another scene becomes the running one (renderers load and release its
+    // pictures from it).
+    unsigned sceneSerial() const { return sceneSerial_; }
 
     // --- running ----------------------------------------------------------------------------
     void pause() { paused_ = true; }
@@ -121,6 +124,7 @@ private:
     std::unique_ptr<Scene> pending_;
     float pendingFade_ = 0.0f;
     bool hasPending_ = false;
+    unsigned sceneSerial_ = 0;
     float fade_ = 0.0f;
     double fadeElapsed_ = 0.0;
     bool paused_ = false;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_set>
 
 namespace engine {
 
@@ -13,6 +14,8 @@ struct PictureRegion {
     int page = -1;
     // Texture coordinates of the picture's top-left (u0, v0) and bottom-right (u1, v1) corners.
     float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
+    // No pixel of it is transparent: drawn at full opacity it needs no blending.
+    bool opaque = false;
 };
 
 class PictureSource {
@@ -30,6 +33,10 @@ public:
     virtual const PictureRegion* whitePatch(int page) = 0;
     // A white patch on some page, made when there is none yet; nullptr when none can be made.
     virtual const PictureRegion* anyWhitePatch() = 0;
+    // Drops every picture whose key (full path, or the key given for one from memory) is not in
+    // `keep`; regions handed out for them are invalid afterwards. Sources that keep nothing of
+    // their own need not.
+    virtual void keepOnly(const std::unordered_set<std::string>& keep) { (void)keep; }
 };
 
 } // namespace engine

@@ -20,7 +20,9 @@ struct DrawVertex {
     float u = 0, v = 0;
 };
 
-enum class DrawBlend : std::uint8_t { Normal, Additive };
+// Opaque: the source replaces what is below (a picture without transparent pixels at full
+// opacity), the same pixels as Normal for less work.
+enum class DrawBlend : std::uint8_t { Normal, Additive, Opaque };
 
 struct DrawCommand {
     enum class Kind : std::uint8_t { Triangles, FillRect };

@@ -10,6 +10,7 @@
 #include "engine/particles/ParticleSystem.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace engine {
@@ -59,6 +60,7 @@ void DrawListBuilder::build(const Director& director, float w, float h, PictureS
         byName_.clear();
         embeddedByEmitter_.clear();
     }
+    followScenes(director);
 
     const Size design = director.designSize();
     const Scene* scene = director.sceneToDraw();
@@ -69,6 +71,14 @@ void DrawListBuilder::build(const Director& director, float w, float h, PictureS
         toPixels.tx = list.clipX;
         toPixels.ty = list.clipY + list.clipH;
         visit(*scene, toPixels);
+        // The scene coming in during a fade: its pictures now, a little each frame.
+        const Scene* running = director.runningScene();
+        if (prefetching_ && running != nullptr && running != scene) {
+            prefetchStart_ = std::chrono::steady_clock::now();
+            prefetching_ = !prefetch(*running, toPixels);
+        } else if (running == scene) {
+            prefetching_ = false;
+        }
     }
     if (director.isInTransition()) {
         const std::uint8_t a = toByte(director.transitionBlackAlpha());
@@ -78,6 +88,67 @@ void DrawListBuilder::build(const Director& director, float w, float h, PictureS
     }
     pictures_ = nullptr;
     list_ = nullptr;
+}
+
+void DrawListBuilder::followScenes(const Director& director) {
+    const Scene* running = director.runningScene();
+    if (director.sceneSerial() != sceneSerial_) {
+        sceneSerial_ = director.sceneSerial();
+        releasePending_ = true;
+        prefetching_ = true;
+    }
+    if (releasePending_ && !director.isInTransition()) {
+        // The scene runs alone now: what only the one before used can go.
+        releasePending_ = false;
+        keep_.clear();
+        if (running != nullptr) {
+            collectPictureKeys(*running, keep_);
+        }
+        pictures_->keepOnly(keep_);
+        byName_.clear();
+        embeddedByEmitter_.clear();
+    }
+}
+
+bool DrawListBuilder::prefetch(const Node& n, const AffineTransform& parent) {
+    if (!n.isVisible()) {
+        return true;
+    }
+    const AffineTransform m = parent * n.nodeToParentTransform();
+    const auto* s = dynamic_cast<const Sprite*>(&n);
+    if (s != nullptr && s->hasPicture() && s->opacity() > 0 &&
+        byName_.find(s->texture()) == byName_.end()) {
+        const Size size = s->contentSize();
+        if (size.width > 0 && size.height > 0 && !offScreen(rect(m, size.width, size.height))) {
+            pictureNamed(s->texture());
+            if (std::chrono::duration<double>(std::chrono::steady_clock::now() - prefetchStart_)
+                    .count() > kPrefetchBudget) {
+                return false;
+            }
+        }
+    }
+    for (const auto& child : n.children()) {
+        if (!prefetch(*child, m)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void DrawListBuilder::collectPictureKeys(const Node& n, std::unordered_set<std::string>& keys) {
+    if (const auto* s = dynamic_cast<const Sprite*>(&n); s != nullptr && s->hasPicture()) {
+        keys.insert(Assets::fullPath(s->texture()));
+    } else if (const auto* ps = dynamic_cast<const ParticleSystem*>(&n)) {
+        const ParticleConfig& cfg = ps->config();
+        if (!cfg.textureFile.empty()) {
+            keys.insert(Assets::fullPath(cfg.textureFile));
+        } else if (!cfg.textureData.empty()) {
+            keys.insert("embedded picture of " + Assets::fullPath(ps->file()));
+        }
+    }
+    for (const auto& child : n.children()) {
+        collectPictureKeys(*child, keys);
+    }
 }
 
 void DrawListBuilder::visit(const Node& n, const AffineTransform& parent) {
@@ -246,7 +317,9 @@ void DrawListBuilder::drawSprite(const Sprite& s, const AffineTransform& m) {
     if (s.isFlippedX()) {
         std::swap(region.u0, region.u1);
     }
-    pushQuad(q, region, {255, 255, 255, s.opacity()}, DrawBlend::Normal);
+    const DrawBlend blend =
+        region.opaque && s.opacity() == 255 ? DrawBlend::Opaque : DrawBlend::Normal;
+    pushQuad(q, region, {255, 255, 255, s.opacity()}, blend);
 }
 
 void DrawListBuilder::drawLayerColor(const LayerColor& l, const AffineTransform& m) {

@@ -2,20 +2,28 @@
 // visits the scene to draw (during a fade the outgoing one in the first half) with the full node
 // transforms, children of negative z before their parent; sprites, colour layers and particles
 // become quads, a quad wholly outside the output or without area is dropped before its picture is
-// even looked up, consecutive quads of one page and one blend mode share a command, and the fade's
-// black goes on top. Design units map by exact fit onto the view's viewport (the whole output
-// unless it has bars; then nothing shows outside it). A picture that cannot be drawn shows as a
-// magenta box of the node's size. It does not load or upload pictures (the PictureSource does) nor
-// talk to any graphics library. The name lookups and the list's buffers are kept between frames, so
-// a steady frame allocates nothing. Main thread only.
+// even looked up, consecutive quads of one page and one blend mode share a command (pictures
+// without transparent pixels at full opacity go unblended), and the fade's black goes on top.
+// Design units map by exact fit onto the view's viewport (the whole output unless it has bars;
+// then nothing shows outside it). A picture that cannot be drawn shows as a magenta box of the
+// node's size.
+// When another scene starts running, its pictures are looked up a few milliseconds a frame ahead
+// of its first drawing (during the fade's first half); once it runs alone, the source is told to
+// keep only the pictures its tree names.
+// It does not load or upload pictures (the PictureSource does) nor talk to any graphics library.
+// The name lookups and the list's buffers are kept between frames, so a steady frame allocates
+// nothing. Main thread only.
 #pragma once
 
 #include "engine/math/Transform.h"
 #include "engine/platform/PictureSource.h"
 #include "engine/render/DrawList.h"
 
+#include <chrono>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 namespace engine {
 
@@ -27,7 +35,12 @@ class Sprite;
 
 class DrawListBuilder {
 public:
+    static constexpr double kPrefetchBudget = 0.004; // seconds of lookups ahead, a frame
+
     void setOptions(DrawOptions options) { options_ = options; }
+    // The keys (full paths, or the key of a picture from memory) of every picture the tree names:
+    // sprites' pictures and emitters' own ones, visible or not.
+    static void collectPictureKeys(const Node& root, std::unordered_set<std::string>& keys);
     // Fills `list` (cleared first) with the director's frame for an output of w x h pixels.
     void build(const Director& director, float w, float h, PictureSource& pictures, DrawList& list);
 
@@ -45,6 +58,9 @@ private:
     void pushSolid(const AffineTransform& m, float w, float h, Color4B c);
     static Quad rect(const AffineTransform& m, float w, float h);
     const PictureRegion* pictureNamed(const std::string& name);
+    void followScenes(const Director& director);
+    // Looks up the pictures of what `n` would draw now; false once the budget is spent.
+    bool prefetch(const Node& n, const AffineTransform& parent);
     const PictureRegion& particlePicture(const ParticleSystem& ps);
 
     DrawOptions options_;
@@ -58,6 +74,11 @@ private:
     std::string root_;
     std::unordered_map<std::string, const PictureRegion*> byName_;
     std::unordered_map<std::string, const PictureRegion*> embeddedByEmitter_;
+    unsigned sceneSerial_ = ~0u;
+    bool releasePending_ = false;
+    bool prefetching_ = false; // the running scene's pictures are still being looked up ahead
+    std::chrono::steady_clock::time_point prefetchStart_;
+    std::unordered_set<std::string> keep_;
 };
 
 } // namespace engine

@@ -14,6 +14,9 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <filesystem>
+#include <vector>
+
 namespace engine {
 namespace {
 
@@ -34,6 +37,17 @@ bool askedForDriver(const char* driver) {
 bool isSet(const char* variable) {
     const char* v = SDL_getenv(variable);
     return v != nullptr && *v != '\0';
+}
+
+// A GPU the graphics drivers can use (a DRM render node).
+bool hasGraphicsDevice() {
+    std::error_code ignored;
+    for (const auto& e : std::filesystem::directory_iterator("/dev/dri", ignored)) {
+        if (e.path().filename().string().rfind("renderD", 0) == 0) {
+            return true;
+        }
+    }
+    return false;
 }
 
 Size sizeOf(SDL_Window* w) {
@@ -81,6 +95,9 @@ bool DesktopPlatform::init(Size windowSize) {
         shutdown();
         return false;
     }
+    if (!hasGraphicsDevice()) {
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    }
     Uint32 flags = SDL_WINDOW_RESIZABLE;
     if (fullscreen_) {
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -97,8 +114,15 @@ bool DesktopPlatform::init(Size windowSize) {
     }
     hasIcon_ = setWindowIcon(window_);
     // Accelerated with vsync where there is one; any renderer; the software one as a last resort.
-    for (Uint32 rf : {Uint32(SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC), Uint32(0),
-                      Uint32(SDL_RENDERER_SOFTWARE)}) {
+    // Without a graphics device GL would be Mesa's software rasteriser, which draws this 2D frame
+    // no better than SDL's software renderer and adds some 80 MB (LLVM) to the process: then
+    // SDL's software renderer comes first, straight onto the window's surface.
+    const bool software = !hasGraphicsDevice() && SDL_getenv("SDL_RENDER_DRIVER") == nullptr;
+    const std::vector<Uint32> preferences =
+        software ? std::vector<Uint32>{SDL_RENDERER_SOFTWARE, 0}
+                 : std::vector<Uint32>{SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC, 0,
+                                       SDL_RENDERER_SOFTWARE};
+    for (Uint32 rf : preferences) {
         sdl_ = SDL_CreateRenderer(window_, -1, rf);
         if (sdl_ != nullptr) {
             break;

@@ -1,6 +1,6 @@
-// PictureAtlas: decode once, bleed colour into transparent pixels, pack onto pages. It does not
-// talk to any renderer. Needs SDL2 and SDL2_image (PNG), Assets and RegularFile (what may be
-// decoded), the log (tag "render").
+// PictureAtlas: decode once, bleed colour into transparent pixels, pack onto pages and upload into
+// the renderer's page textures. Needs SDL2 and SDL2_image (PNG), Assets and RegularFile (what may
+// be decoded), the log (tag "render").
 #include "platform/desktop/PictureAtlas.h"
 
 #include "engine/base/Assets.h"
@@ -68,6 +68,18 @@ void bleedColour(SDL_Surface* s) {
     }
 }
 
+bool hasNoTransparentPixel(SDL_Surface* s) {
+    for (int y = 0; y < s->h; ++y) {
+        const Uint32* p = row(s, y);
+        for (int x = 0; x < s->w; ++x) {
+            if ((p[x] >> 24) != 0xff) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 // Repeats the picture's outermost pixels one pixel outwards, so that filtering at the quad's
 // edge samples the picture and not its neighbour on the page.
 void extrude(SDL_Surface* page, const SDL_Rect& r) {
@@ -130,23 +142,58 @@ SDL_Surface* decodePng(const std::string& bytes) {
     return rw != nullptr ? IMG_LoadTyped_RW(rw, 1, "PNG") : nullptr;
 }
 
+constexpr const char* kSoftDotKey = "<soft dot>";
+
 } // namespace
 
-PictureAtlas& PictureAtlas::instance() {
-    static PictureAtlas atlas;
-    return atlas;
+PictureAtlas::PictureAtlas(SDL_Renderer* sdl) : sdl_(sdl) {
+    SDL_RendererInfo info{};
+    if (sdl != nullptr && SDL_GetRendererInfo(sdl, &info) == 0) {
+        software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    }
 }
 
 PictureAtlas::~PictureAtlas() {
     for (Page& p : pages_) {
-        SDL_FreeSurface(p.surface);
+        dropPage(p);
     }
 }
 
+void PictureAtlas::dropPage(Page& p) {
+    if (p.texture != nullptr) {
+        SDL_DestroyTexture(p.texture);
+    }
+    p = Page{};
+}
+
+SDL_Texture* PictureAtlas::pageTexture(int page) const {
+    if (page < 0 || page >= pageCount()) {
+        return nullptr;
+    }
+    return pages_[static_cast<size_t>(page)].texture;
+}
+
+int PictureAtlas::textureCount() const {
+    int n = 0;
+    for (const Page& p : pages_) {
+        n += p.texture != nullptr ? 1 : 0;
+    }
+    return n;
+}
+
+std::size_t PictureAtlas::textureBytes() const {
+    std::size_t bytes = 0;
+    for (const Page& p : pages_) {
+        if (p.texture != nullptr) {
+            bytes += static_cast<std::size_t>(p.w) * static_cast<std::size_t>(p.h) * 4;
+        }
+    }
+    return bytes;
+}
+
 AtlasPicture PictureAtlas::regionOf(int page, const SDL_Rect& r) const {
-    const SDL_Surface* s = pageSurface(page);
-    const float w = static_cast<float>(s->w);
-    const float h = static_cast<float>(s->h);
+    const float w = static_cast<float>(pageWidth(page));
+    const float h = static_cast<float>(pageHeight(page));
     AtlasPicture p;
     p.page = page;
     p.rect = r;
@@ -157,10 +204,14 @@ AtlasPicture PictureAtlas::regionOf(int page, const SDL_Rect& r) const {
     return p;
 }
 
-const AtlasPicture* PictureAtlas::remember(const std::string& key, int page, const SDL_Rect& rect) {
-    auto& slot = byKey_[key];
-    slot = std::make_unique<AtlasPicture>(regionOf(page, rect));
-    return slot.get();
+const AtlasPicture* PictureAtlas::remember(const std::string& key, int page, const SDL_Rect& rect,
+                                           const SDL_Rect& slot, bool opaque) {
+    auto& entry = byKey_[key];
+    entry = std::make_unique<AtlasPicture>(regionOf(page, rect));
+    entry->slot = slot;
+    entry->opaque = opaque;
+    ++pages_[static_cast<size_t>(page)].pictures;
+    return entry.get();
 }
 
 const AtlasPicture* PictureAtlas::picture(const std::string& path) {
@@ -203,6 +254,33 @@ const AtlasPicture* PictureAtlas::pictureFromMemory(const std::string& key,
     return add(key, decoded);
 }
 
+int PictureAtlas::newPage(int w, int h, bool shared) {
+    SDL_Texture* t = SDL_CreateTexture(sdl_, kFormat, SDL_TEXTUREACCESS_STATIC, w, h);
+    if (t == nullptr) {
+        log(LogPriority::Error, "render", "cannot create a %dx%d texture (%s)", w, h,
+            SDL_GetError());
+        return -1;
+    }
+    // Linear on the GPU. SDL's software triangles sample the nearest texel whatever the mode,
+    // and its linear stretch of upright quads makes whole offscreen runs twice as slow, for
+    // pictures that would then differ from the turned ones.
+    SDL_SetTextureScaleMode(t, software_ ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    Page page;
+    page.texture = t;
+    page.w = w;
+    page.h = h;
+    page.shared = shared;
+    // A page released earlier leaves its number free.
+    for (size_t i = 0; i < pages_.size(); ++i) {
+        if (pages_[i].texture == nullptr) {
+            pages_[i] = std::move(page);
+            return static_cast<int>(i);
+        }
+    }
+    pages_.push_back(std::move(page));
+    return pageCount() - 1;
+}
+
 const AtlasPicture* PictureAtlas::add(const std::string& key, SDL_Surface* decoded) {
     SDL_Surface* s = SDL_ConvertSurfaceFormat(decoded, kFormat, 0);
     SDL_FreeSurface(decoded);
@@ -213,67 +291,96 @@ const AtlasPicture* PictureAtlas::add(const std::string& key, SDL_Surface* decod
         byKey_[key] = nullptr;
         return nullptr;
     }
-    bleedColour(s);
+    const bool opaque = hasNoTransparentPixel(s);
+    if (!opaque) {
+        bleedColour(s);
+    }
     if (s->w >= kSharedLimit || s->h >= kSharedLimit) {
-        Page page;
-        page.surface = s;
-        page.additions.push_back({0, 0, s->w, s->h});
-        pages_.push_back(std::move(page));
-        return remember(key, pageCount() - 1, {0, 0, s->w, s->h});
+        const int page = newPage(s->w, s->h, false);
+        if (page < 0) {
+            SDL_FreeSurface(s);
+            byKey_[key] = nullptr;
+            return nullptr;
+        }
+        SDL_UpdateTexture(pages_[static_cast<size_t>(page)].texture, nullptr, s->pixels, s->pitch);
+        const SDL_Rect whole{0, 0, s->w, s->h};
+        SDL_FreeSurface(s);
+        return remember(key, page, whole, whole, opaque);
     }
     const int w = s->w + 2 * kPadding;
     const int h = s->h + 2 * kPadding;
-    SDL_Point at{};
+    SDL_Rect slot{};
     int pageIndex = -1;
     for (int i = 0; i < pageCount() && pageIndex < 0; ++i) {
-        if (pages_[static_cast<size_t>(i)].shared &&
-            packOnPage(pages_[static_cast<size_t>(i)], w, h, at)) {
+        Page& p = pages_[static_cast<size_t>(i)];
+        if (p.texture != nullptr && p.shared && packOnPage(p, w, h, slot)) {
             pageIndex = i;
         }
     }
     if (pageIndex < 0) {
         pageIndex = newSharedPage();
-        if (pageIndex < 0 || !packOnPage(pages_[static_cast<size_t>(pageIndex)], w, h, at)) {
+        if (pageIndex < 0 || !packOnPage(pages_[static_cast<size_t>(pageIndex)], w, h, slot)) {
             log(LogPriority::Warn, "render", "no room for picture %s", key.c_str());
             SDL_FreeSurface(s);
             byKey_[key] = nullptr;
             return nullptr;
         }
     }
-    Page& page = pages_[static_cast<size_t>(pageIndex)];
-    SDL_Rect dst{at.x + kPadding, at.y + kPadding, s->w, s->h};
+    // The picture with its edge repeated one pixel outwards, uploaded in one piece.
+    SDL_Surface* framed = SDL_CreateRGBSurfaceWithFormat(0, s->w + 2, s->h + 2, 32, kFormat);
+    if (framed == nullptr) {
+        SDL_FreeSurface(s);
+        byKey_[key] = nullptr;
+        return nullptr;
+    }
+    SDL_Rect inner{1, 1, s->w, s->h};
     SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_NONE);
-    SDL_BlitSurface(s, nullptr, page.surface, &dst);
+    SDL_BlitSurface(s, nullptr, framed, &inner);
+    inner = {1, 1, s->w, s->h};
+    extrude(framed, inner);
+    const SDL_Rect rect{slot.x + kPadding, slot.y + kPadding, s->w, s->h};
+    const SDL_Rect upload{rect.x - 1, rect.y - 1, rect.w + 2, rect.h + 2};
+    SDL_UpdateTexture(pages_[static_cast<size_t>(pageIndex)].texture, &upload, framed->pixels,
+                      framed->pitch);
+    SDL_FreeSurface(framed);
     SDL_FreeSurface(s);
-    dst = {at.x + kPadding, at.y + kPadding, w - 2 * kPadding, h - 2 * kPadding};
-    extrude(page.surface, dst);
-    page.additions.push_back({dst.x - 1, dst.y - 1, dst.w + 2, dst.h + 2});
-    return remember(key, pageIndex, dst);
+    return remember(key, pageIndex, rect, slot, opaque);
 }
 
 int PictureAtlas::newSharedPage() {
-    Page page;
-    page.surface = SDL_CreateRGBSurfaceWithFormat(0, kPageSize, kPageSize, 32, kFormat);
-    if (page.surface == nullptr) {
-        log(LogPriority::Error, "render", "cannot create an atlas page (%s)", SDL_GetError());
+    const int index = newPage(kPageSize, kPageSize, true);
+    if (index < 0) {
         return -1;
     }
-    page.shared = true;
-    SDL_Point at{};
+    Page& page = pages_[static_cast<size_t>(index)];
+    SDL_Rect at{};
     packOnPage(page, kWhiteSize, kWhiteSize, at);
-    SDL_Rect patch{at.x, at.y, kWhiteSize, kWhiteSize};
-    SDL_FillRect(page.surface, &patch, 0xffffffffu);
-    page.additions.push_back(patch);
+    const std::vector<Uint32> white(kWhiteSize * kWhiteSize, 0xffffffffu);
+    const SDL_Rect patch{at.x, at.y, kWhiteSize, kWhiteSize};
+    SDL_UpdateTexture(page.texture, &patch, white.data(), kWhiteSize * 4);
     // Only the inner texels: filtering at the edge of the patch must still read pure white.
-    pages_.push_back(std::move(page));
-    const int index = pageCount() - 1;
-    pages_.back().white = regionOf(index, {at.x + 2, at.y + 2, kWhiteSize - 4, kWhiteSize - 4});
+    page.white = regionOf(index, {at.x + 2, at.y + 2, kWhiteSize - 4, kWhiteSize - 4});
+    page.white.opaque = true;
     return index;
 }
 
-bool PictureAtlas::packOnPage(Page& page, int w, int h, SDL_Point& at) {
+bool PictureAtlas::packOnPage(Page& page, int w, int h, SDL_Rect& slot) {
     if (w > kPageSize || h > kPageSize) {
         return false;
+    }
+    // A slot freed by a released picture first (pictures come back at the same sizes), the
+    // smallest that fits.
+    auto freed = page.freeSlots.end();
+    for (auto it = page.freeSlots.begin(); it != page.freeSlots.end(); ++it) {
+        if (it->w >= w && it->h >= h &&
+            (freed == page.freeSlots.end() || it->w * it->h < freed->w * freed->h)) {
+            freed = it;
+        }
+    }
+    if (freed != page.freeSlots.end()) {
+        slot = *freed;
+        page.freeSlots.erase(freed);
+        return true;
     }
     // Best fit among the shelves not much taller than the picture; a new shelf before a
     // wasteful one; a wasteful one before none.
@@ -301,9 +408,30 @@ bool PictureAtlas::packOnPage(Page& page, int w, int h, SDL_Point& at) {
     if (best == nullptr) {
         return false;
     }
-    at = {best->x, best->y};
+    slot = {best->x, best->y, w, h};
     best->x += w;
     return true;
+}
+
+void PictureAtlas::keepOnly(const std::unordered_set<std::string>& keep) {
+    for (auto it = byKey_.begin(); it != byKey_.end();) {
+        const AtlasPicture* pic = it->second.get();
+        if (pic == nullptr || it->first == kSoftDotKey || keep.count(it->first) != 0) {
+            ++it;
+            continue;
+        }
+        Page& page = pages_[static_cast<size_t>(pic->page)];
+        --page.pictures;
+        if (page.shared) {
+            page.freeSlots.push_back(pic->slot);
+        }
+        it = byKey_.erase(it);
+    }
+    for (Page& p : pages_) {
+        if (p.texture != nullptr && p.pictures <= 0) {
+            dropPage(p);
+        }
+    }
 }
 
 const AtlasPicture* PictureAtlas::whitePatch(int page) {
@@ -311,13 +439,13 @@ const AtlasPicture* PictureAtlas::whitePatch(int page) {
         return nullptr;
     }
     const Page& p = pages_[static_cast<size_t>(page)];
-    return p.white.rect.w > 0 ? &p.white : nullptr;
+    return p.texture != nullptr && p.white.rect.w > 0 ? &p.white : nullptr;
 }
 
 const AtlasPicture* PictureAtlas::anyWhitePatch() {
     for (int i = 0; i < pageCount(); ++i) {
-        if (pages_[static_cast<size_t>(i)].shared) {
-            return whitePatch(i);
+        if (const AtlasPicture* white = whitePatch(i)) {
+            return white;
         }
     }
     return whitePatch(newSharedPage());
@@ -327,7 +455,7 @@ const AtlasPicture& PictureAtlas::softDot() {
     if (!hasSoftDot_) {
         hasSoftDot_ = true;
         SDL_Surface* dot = makeSoftDot();
-        const AtlasPicture* p = dot != nullptr ? add("<soft dot>", dot) : nullptr;
+        const AtlasPicture* p = dot != nullptr ? add(kSoftDotKey, dot) : nullptr;
         if (p != nullptr) {
             softDot_ = *p;
         } else if (const AtlasPicture* white = anyWhitePatch()) {

@@ -1,5 +1,6 @@
-// SdlRenderer: uploads the atlas pages the engine's draw list refers to and submits the list as
-// SDL_RenderGeometry calls (one per command) and plain fills, reworking the few quads SDL's
+// SdlRenderer: keeps its pictures in its own atlas (uploaded into page textures as they are first
+// used) and submits the engine's draw list as SDL_RenderGeometry calls (one per command) and
+// plain fills, reworking the few quads SDL's
 // software renderer cannot take as they are. Textures and the scratch buffers are kept between
 // frames, so a frame of known pictures allocates nothing. It does not walk the scene (the
 // engine's DrawListBuilder does) nor decode pictures (PictureAtlas does). Needs SDL2.
@@ -36,12 +37,9 @@ struct Corner {
 struct SdlRenderer::Impl {
     SDL_Renderer* sdl = nullptr;
     bool software = false;
-    PictureAtlas& atlas = PictureAtlas::instance();
+    std::unique_ptr<PictureAtlas> atlas;
     DrawListBuilder builder;
     DrawList list;
-
-    std::vector<SDL_Texture*> textures;
-    std::vector<size_t> uploaded; // additions of each page already in its texture
 
     // Software renderer: a command's quads after rework.
     std::vector<DrawVertex> scratchVerts;
@@ -49,56 +47,24 @@ struct SdlRenderer::Impl {
 
     int lastCalls = 0, lastQuads = 0, frames = 0;
 
-    ~Impl() {
-        for (SDL_Texture* t : textures) {
-            if (t != nullptr) {
-                SDL_DestroyTexture(t);
-            }
-        }
-    }
-
-    SDL_Texture* texture(int page) {
-        if (page < 0 || page >= atlas.pageCount()) {
-            return nullptr;
-        }
-        const auto p = static_cast<size_t>(page);
-        if (textures.size() <= p) {
-            textures.resize(p + 1, nullptr);
-            uploaded.resize(p + 1, 0);
-        }
-        SDL_Surface* surface = atlas.pageSurface(page);
-        if (textures[p] == nullptr) {
-            textures[p] = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
-                                            surface->w, surface->h);
-            if (textures[p] == nullptr) {
-                log(LogPriority::Error, "render", "cannot create a %dx%d texture (%s)", surface->w,
-                    surface->h, SDL_GetError());
-                return nullptr;
-            }
-            // Linear on the GPU. SDL's software triangles sample the nearest texel whatever the
-            // mode, and its linear stretch of upright quads makes whole offscreen runs twice as
-            // slow, for pictures that would then differ from the turned ones.
-            SDL_SetTextureScaleMode(textures[p],
-                                    software ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
-            uploaded[p] = 0;
-        }
-        const std::vector<SDL_Rect>& adds = atlas.pageAdditions(page);
-        for (size_t k = uploaded[p]; k < adds.size(); ++k) {
-            const SDL_Rect& r = adds[k];
-            const Uint8* px =
-                static_cast<const Uint8*>(surface->pixels) + r.y * surface->pitch + r.x * 4;
-            SDL_UpdateTexture(textures[p], &r, px, surface->pitch);
-        }
-        uploaded[p] = adds.size();
-        return textures[p];
-    }
-
     void geometry(SDL_Texture* t, const DrawVertex* v, int vertexCount, const int* indices,
                   int indexCount) {
         constexpr int stride = static_cast<int>(sizeof(DrawVertex));
         SDL_RenderGeometryRaw(sdl, t, &v->x, stride, reinterpret_cast<const SDL_Color*>(&v->colour),
                               stride, &v->u, stride, vertexCount, indices, indexCount,
                               static_cast<int>(sizeof(int)));
+    }
+
+    static SDL_BlendMode blendMode(DrawBlend b) {
+        switch (b) {
+        case DrawBlend::Additive:
+            return SDL_BLENDMODE_ADD;
+        case DrawBlend::Opaque:
+            return SDL_BLENDMODE_NONE;
+        case DrawBlend::Normal:
+            break;
+        }
+        return SDL_BLENDMODE_BLEND;
     }
 
     void fill(const DrawCommand& cmd) {
@@ -126,12 +92,11 @@ struct SdlRenderer::Impl {
                 fill(cmd);
                 continue;
             }
-            SDL_Texture* t = texture(cmd.page);
+            SDL_Texture* t = atlas->pageTexture(cmd.page);
             if (t == nullptr || cmd.indexCount == 0) {
                 continue;
             }
-            SDL_SetTextureBlendMode(t, cmd.blend == DrawBlend::Additive ? SDL_BLENDMODE_ADD
-                                                                        : SDL_BLENDMODE_BLEND);
+            SDL_SetTextureBlendMode(t, blendMode(cmd.blend));
             const DrawVertex* v = l.vertices.data() + cmd.firstVertex;
             const int* idx = l.indices.data() + cmd.firstIndex;
             if (software && rework(cmd.page, v, cmd.vertexCount)) {
@@ -170,8 +135,8 @@ struct SdlRenderer::Impl {
         }
         const float area =
             std::abs((p[1].x - p[0].x) * (p[3].y - p[0].y) - (p[1].y - p[0].y) * (p[3].x - p[0].x));
-        const SDL_Surface* s = atlas.pageSurface(page);
-        const float w = static_cast<float>(s->w), h = static_cast<float>(s->h);
+        const float w = static_cast<float>(atlas->pageWidth(page));
+        const float h = static_cast<float>(atlas->pageHeight(page));
         // The third vertex: top-left for both triangles of a quad, any corner in a fan.
         float texel = std::max(std::max(uv.u0, uv.u1) * w, uv.v0 * h);
         if (turn) {
@@ -269,13 +234,14 @@ struct SdlRenderer::Impl {
     void draw(Director& director) {
         int w = 0, h = 0;
         SDL_GetRendererOutputSize(sdl, &w, &h);
-        builder.build(director, static_cast<float>(w), static_cast<float>(h), atlas, list);
+        builder.build(director, static_cast<float>(w), static_cast<float>(h), *atlas, list);
         submit(list);
     }
 };
 
 SdlRenderer::SdlRenderer(SDL_Renderer* sdl) : impl_(std::make_unique<Impl>()) {
     impl_->sdl = sdl;
+    impl_->atlas = std::make_unique<PictureAtlas>(sdl);
     SDL_RendererInfo info{};
     if (sdl != nullptr && SDL_GetRendererInfo(sdl, &info) == 0) {
         impl_->software = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
@@ -306,6 +272,15 @@ int SdlRenderer::quads() const {
 }
 int SdlRenderer::framesDrawn() const {
     return impl_->frames;
+}
+int SdlRenderer::textures() const {
+    return impl_->atlas->textureCount();
+}
+std::size_t SdlRenderer::textureBytes() const {
+    return impl_->atlas->textureBytes();
+}
+int SdlRenderer::pictures() const {
+    return impl_->atlas->pictureCount();
 }
 
 } // namespace engine

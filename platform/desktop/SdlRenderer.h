@@ -12,6 +12,7 @@
 
 #include "engine/platform/Renderer.h"
 
+#include <cstddef>
 #include <memory>
 
 struct SDL_Renderer;
@@ -39,6 +40,10 @@ public:
     int geometryCalls() const;
     int quads() const;
     int framesDrawn() const;
+    // Textures held now (atlas pages and pictures of their own), their bytes, and the pictures.
+    int textures() const;
+    std::size_t textureBytes() const;
+    int pictures() const;
 
 private:
     struct Impl;

@@ -425,6 +425,46 @@ TEST_F(RenderTest, BigTurnedPicturesFromFarInAPageDrawRight) {
     }
 }
 
+// One copy of each picture, for as long as a running scene names it: after a scene change the
+// pictures only the old scene used go (their textures with them), and coming back reuses their
+// room instead of growing.
+TEST_F(RenderTest, PicturesNoRunningSceneUsesGoAfterTheFade) {
+    SdlRenderer* r = platform_.renderer();
+    auto sceneWith = [](std::vector<const char*> files) {
+        auto s = Scene::create();
+        float x = 100;
+        for (const char* f : files) {
+            auto sp = Sprite::create(f);
+            sp->setPosition(x += 120, 300);
+            s->addChild(std::move(sp));
+        }
+        return s;
+    };
+    Director::instance().replaceScene(sceneWith({"big.png", "pic1.png", "pic2.png"}));
+    draw();
+    EXPECT_EQ(r->pictures(), 3);
+    EXPECT_EQ(r->textures(), 2); // big.png's own and one shared page
+    const std::size_t menuBytes = r->textureBytes();
+    EXPECT_EQ(menuBytes, std::size_t{600 * 600 * 4 + 2048 * 2048 * 4});
+
+    Director::instance().replaceScene(sceneWith({"pic3.png", "pic4.png"}), 1.0f);
+    draw(20); // during the fade both scenes' pictures are there
+    EXPECT_EQ(r->pictures(), 5);
+    draw(45);
+    EXPECT_EQ(r->pictures(), 2);
+    EXPECT_EQ(r->textures(), 1) << "big.png's texture went";
+
+    for (int trip = 0; trip < 5; ++trip) {
+        Director::instance().replaceScene(sceneWith({"big.png", "pic1.png", "pic2.png"}), 0.5f);
+        draw(40);
+        EXPECT_EQ(r->textureBytes(), menuBytes);
+        Director::instance().replaceScene(sceneWith({"pic3.png", "pic4.png"}), 0.5f);
+        draw(40);
+        EXPECT_EQ(r->textures(), 1);
+    }
+    EXPECT_EQ(read({{340, 300}}), "?"); // pic4 drawn from its reused slot (its own colour)
+}
+
 TEST_F(RenderTest, SavesTheLastFrameAsPng) {
     const std::string path = gDir + "/frame.png";
     EXPECT_FALSE(platform_.saveFrame(path)); // nothing drawn yet

@@ -12,6 +12,7 @@
 #include "engine/render/DrawListBuilder.h"
 
 #include <map>
+#include <set>
 
 using namespace engine;
 using namespace enginetest;
@@ -21,7 +22,8 @@ namespace {
 // Pages by picture name (the file part); white patches on the pages listed in `white`.
 class TablePictures : public PictureSource {
 public:
-    std::map<std::string, int> pageOf = {{"a.png", 0}, {"b.png", 0}, {"c.png", 1}};
+    std::map<std::string, int> pageOf = {
+        {"a.png", 0}, {"b.png", 0}, {"c.png", 1}, {"opaque.png", 3}};
     std::map<int, PictureRegion> white = {{0, {0, 0.5f, 0.5f, 0.5f, 0.5f}}};
     std::vector<std::string> asked;
 
@@ -33,9 +35,18 @@ public:
             return nullptr;
         }
         auto& r = regions_[name];
-        r = {it->second, 0.0f, 0.0f, 0.25f, 0.5f};
+        r = {it->second, 0.0f, 0.0f, 0.25f, 0.5f, name == "opaque.png"};
         return &r;
     }
+    void keepOnly(const std::unordered_set<std::string>& keep) override {
+        kept.clear();
+        for (const std::string& k : keep) {
+            kept.insert(k.substr(k.find_last_of('/') + 1));
+        }
+        ++keeps;
+    }
+    std::set<std::string> kept;
+    int keeps = 0;
     const PictureRegion* pictureFromMemory(const std::string&, const std::string&) override {
         return nullptr;
     }
@@ -58,6 +69,7 @@ protected:
         writePng("b.png", 10, 10);
         writePng("c.png", 30, 30);
         writePng("missing_from_pages.png", 16, 8);
+        writePng("opaque.png", 64, 64);
         writeFile("sparks.plist", "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>"
                                   "<key>maxParticles</key><integer>5</integer>"
                                   "<key>particleLifespan</key><real>0.5</real>"
@@ -93,8 +105,10 @@ protected:
                 s += "fill";
                 continue;
             }
-            s += std::to_string(c.page) + (c.blend == DrawBlend::Additive ? ":add:" : ":n:") +
-                 std::to_string(c.vertexCount / 4);
+            const char* blend = c.blend == DrawBlend::Additive ? ":add:"
+                                : c.blend == DrawBlend::Opaque ? ":opaque:"
+                                                               : ":n:";
+            s += std::to_string(c.page) + blend + std::to_string(c.vertexCount / 4);
         }
         return s;
     }
@@ -264,6 +278,38 @@ TEST_F(DrawListTest, WithBarsThePictureFillsTheViewportOnlyAndNothingShowsOnTheB
     builder_.build(director(), 1200, 1600, pictures_, list_);
     EXPECT_EQ((std::vector<float>{list_.clipX, list_.clipY, list_.clipW, list_.clipH}),
               (std::vector<float>{0, 350, 1200, 900}));
+}
+
+TEST_F(DrawListTest, PicturesWithoutTransparentPixelsGoUnblendedAtFullOpacity) {
+    Sprite* bg = sprite("opaque.png", {512, 384}, -1);
+    sprite("a.png", {100, 100});
+    build();
+    EXPECT_EQ(commands(), "3:opaque:1 0:n:1");
+    bg->setOpacity(200); // faded, it blends again
+    build();
+    EXPECT_EQ(commands(), "3:n:1 0:n:1");
+}
+
+TEST_F(DrawListTest, TheIncomingScenesPicturesComeAheadAndTheOldOnesGoAfterTheFade) {
+    sprite("c.png", {100, 100});
+    build();
+    EXPECT_EQ(pictures_.keeps, 1); // the first scene runs alone: nothing else to keep
+    auto next = Scene::create();
+    for (auto [file, at] : {std::pair{"a.png", Vec2(300, 300)}, {"b.png", Vec2(100000, 100000)}}) {
+        auto s = Sprite::create(file);
+        s->setPosition(at);
+        next->addChild(std::move(s));
+    }
+    director().replaceScene(std::move(next), 1.0f);
+    pictures_.asked.clear();
+    step();
+    build(); // the fade's first frame: the old scene drawn, the new one's pictures looked up
+    EXPECT_EQ(pictures_.asked, std::vector<std::string>{"a.png"}) << "not the parked one";
+    EXPECT_EQ(pictures_.keeps, 1) << "nothing goes while the old scene still shows";
+    step(60);
+    build();
+    EXPECT_EQ(pictures_.keeps, 2);
+    EXPECT_EQ(pictures_.kept, (std::set<std::string>{"a.png", "b.png"}));
 }
 
 TEST_F(DrawListTest, TheFadeGoesOnTopOfTheSceneItShows) {
