@@ -17,6 +17,10 @@ constexpr const char* kIconPicture = "icons/planecare-64.png";
 
 bool setWindowIcon(SDL_Window* window) {
     const std::string path = Assets::fullPath(kIconPicture);
+    // Only a picture file within the size limits is opened (Assets says why not, once).
+    if (!Assets::pictureSize(path)) {
+        return false;
+    }
     SDL_Surface* icon = IMG_Load(path.c_str());
     if (icon == nullptr) {
         log(LogPriority::Warn, "desktop", "no window icon: cannot read %s (%s)", path.c_str(),

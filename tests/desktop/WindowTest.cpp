@@ -4,6 +4,7 @@
 // xvfb-run) the scene shows in the window's pixels.
 #include "DesktopTestSupport.h"
 
+#include "../Bounded.h"
 #include "engine/base/Assets.h"
 #include "engine/director/Application.h"
 #include "engine/director/Director.h"
@@ -15,6 +16,8 @@
 
 #include <chrono>
 #include <filesystem>
+
+#include <sys/stat.h>
 
 using namespace engine;
 
@@ -97,15 +100,26 @@ TEST_F(WindowTest, RunsUntilTheDirectorEnds) {
 }
 
 TEST_F(WindowTest, TheWindowShowsTheGamesIconWhenItsPictureIsThere) {
-    for (const bool present : {true, false}) {
-        SCOPED_TRACE(present);
-        Assets::setRoot(present ? PLANECARE_ASSETS_DIR : "/nonexistent-assets");
+    // An icon that is a FIFO: opening it would wait for a writer, and the window never open.
+    const std::string fifoRoot = desktoptest::makeTempDir("icon");
+    std::filesystem::create_directories(fifoRoot + "/icons");
+    ASSERT_EQ(::mkfifo((fifoRoot + "/icons/planecare-64.png").c_str(), 0600), 0);
+    struct Case {
+        std::string root;
+        bool present;
+    };
+    for (const Case& c : {Case{PLANECARE_ASSETS_DIR, true}, Case{"/nonexistent-assets", false},
+                          Case{fifoRoot, false}}) {
+        SCOPED_TRACE(c.root);
+        Assets::setRoot(c.root);
+        const bounded::Watchdog watchdog;
         DesktopPlatform platform;
         ASSERT_TRUE(platform.init({320, 240}));
-        EXPECT_EQ(platform.hasIcon(), present);
+        EXPECT_EQ(platform.hasIcon(), c.present);
         platform.shutdown();
     }
     Assets::setRoot(PLANECARE_ASSETS_DIR);
+    std::filesystem::remove_all(fifoRoot);
 }
 
 TEST_F(WindowTest, ClosingTheWindowEndsTheGame) {
