@@ -82,11 +82,12 @@ shots)
     install_missing $GAME_PKGS
     build_game
     rm -rf build/shots
-    store=$(mktemp)
+    # A fresh store of its own each time: the run starts from a first launch.
+    scratch=$(mktemp -d)
     status=0
-    build/planecare --offscreen --autoplay --seed 1 --store "$store" --shots build/shots "$@" ||
+    build/planecare --offscreen --autoplay --seed 1 --store "$scratch/store" --shots build/shots "$@" ||
         status=$?
-    rm -f "$store"
+    rm -rf "$scratch"
     echo "wrote build/shots/ ($(find build/shots -name '*.png' | wc -l) shots)"
     exit $status
     ;;
