@@ -44,7 +44,7 @@ constexpr int kMaxWindowSide = 8192;
 constexpr const char* kUsage =
     "usage: planecare [--headless | --offscreen] [--script FILE] [--seed N] [--store FILE]\n"
     "                 [--window WxH] [--assets DIR] [--simulate-ads] [--autoplay [N]]\n"
-    "                 [--shots DIR] [--fullscreen]\n";
+    "                 [--shots DIR] [--fullscreen] [--stats]\n";
 
 enum class Mode { Window, Headless, Offscreen };
 
@@ -61,6 +61,7 @@ struct Options {
     int autoplayLevel = 1;
     std::string shots;
     bool fullscreen = false;
+    bool stats = false;
 };
 
 template <class T> std::optional<T> wholeNumber(std::string_view s) {
@@ -150,6 +151,8 @@ std::optional<std::string> parseOptions(int argc, char** argv, Options& o) {
             o.shots = *v;
         } else if (arg == "--fullscreen") {
             o.fullscreen = true;
+        } else if (arg == "--stats") {
+            o.stats = true;
         } else {
             return "unknown option '" + std::string(arg) + "'";
         }
@@ -274,6 +277,8 @@ int main(int argc, char** argv) {
             engine::log(engine::LogPriority::Error, kTag, "the game did not launch");
             status = kExitFailed;
         }
+        // After the launch, which turns the statistics off as the game asks.
+        director.setDisplayStats(options.stats);
     }
     if (status == 0) {
         host.start();

@@ -201,6 +201,22 @@ std::string dumpState() {
     writeStrings(json, engine::logHistory());
     json.key("logDropped");
     json.value(static_cast<double>(engine::logDropped()));
+    if (director.displayStats()) {
+        const engine::FrameStats& s = director.frameStats();
+        json.key("stats");
+        json.beginObject();
+        json.key("frameMs");
+        json.value(s.frameMs);
+        json.key("drawCalls");
+        json.value(s.render.drawCalls);
+        json.key("quads");
+        json.value(s.render.quads);
+        json.key("textures");
+        json.value(s.render.textures);
+        json.key("textureBytes");
+        json.value(static_cast<double>(s.render.textureBytes));
+        json.endObject();
+    }
     json.key("tree");
     if (const engine::Scene* scene = director.runningScene()) {
         writeNode(json, *scene);

@@ -8,6 +8,7 @@
 #include "engine/platform/Renderer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace engine {
@@ -254,6 +255,7 @@ void Director::freeRetired() {
 }
 
 void Director::mainLoopStep(float dt, bool draw) {
+    const auto frameStart = std::chrono::steady_clock::now();
     dt = std::isnan(dt) ? 0.0f : std::clamp(dt, 0.0f, kMaxFrameDt);
     // Actions started before this frame step in it; those started by its callbacks wait.
     actions_.beginFrame();
@@ -283,7 +285,11 @@ void Director::mainLoopStep(float dt, bool draw) {
 
     if (draw && renderer_) {
         renderer_->render(*this);
+        frameStats_.render = renderer_->stats();
     }
+    frameStats_.frameMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - frameStart)
+            .count();
 
     freeRetired();
 }

@@ -8,6 +8,7 @@
 #include "engine/director/View.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/nodes/Scene.h"
+#include "engine/render/StatsOverlay.h"
 #include "engine/scheduler/Scheduler.h"
 
 #include <functional>
@@ -44,8 +45,11 @@ public:
     Vec2 convertToUI(Vec2 glPoint) const;
     void setAnimationInterval(double seconds) { interval_ = seconds; }
     double animationInterval() const { return interval_; }
+    // Frame statistics in the window's corner (and in the script runner's dumps).
     void setDisplayStats(bool on) { stats_ = on; }
     bool displayStats() const { return stats_; }
+    // What the last frame cost: its time and what the renderer said of it.
+    const FrameStats& frameStats() const { return frameStats_; }
     void setProjection2D() {}
 
     // --- scenes -----------------------------------------------------------------------------
@@ -119,6 +123,7 @@ private:
     Size design_{1024, 768};
     double interval_ = 1.0 / 60.0;
     bool stats_ = false;
+    FrameStats frameStats_;
     std::unique_ptr<Scene> running_;
     std::unique_ptr<Scene> outgoing_;
     std::unique_ptr<Scene> pending_;

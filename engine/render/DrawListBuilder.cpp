@@ -86,8 +86,47 @@ void DrawListBuilder::build(const Director& director, float w, float h, PictureS
             pushSolid(AffineTransform::identity(), w, h, {0, 0, 0, a});
         }
     }
+    if (director.displayStats()) {
+        const int quads = list.quads; // the line is not part of what it reports
+        drawStats(director.frameStats());
+        list.quads = quads;
+    }
     pictures_ = nullptr;
     list_ = nullptr;
+}
+
+void DrawListBuilder::drawStats(const FrameStats& stats) {
+    // In the corner of the window (bars included), white on a dark box, whatever the scene.
+    statsoverlay::format(stats, statsLine_, sizeof statsLine_);
+    const float cell = list_->height >= 600 ? 2.0f : 1.0f;
+    float chars = 0;
+    for (const char* p = statsLine_; *p != '\0'; ++p) {
+        ++chars;
+    }
+    const float pad = 2 * cell;
+    const float w = chars * (statsoverlay::kGlyphWidth + 1) * cell + 2 * pad;
+    const float h = statsoverlay::kGlyphHeight * cell + 2 * pad;
+    const float saveX = list_->clipX, saveY = list_->clipY, saveW = list_->clipW,
+                saveH = list_->clipH;
+    list_->clipX = 0; // the line may sit on a bar
+    list_->clipY = 0;
+    list_->clipW = list_->width;
+    list_->clipH = list_->height;
+    AffineTransform m;
+    m.tx = 0;
+    m.ty = 0;
+    pushSolid(m, w, h, {0, 0, 0, 160});
+    statsoverlay::forEachCell(statsLine_, pad, pad, cell,
+                              [&](float x, float y, float cw, float ch) {
+                                  AffineTransform at;
+                                  at.tx = x;
+                                  at.ty = y;
+                                  pushSolid(at, cw, ch, {255, 255, 255, 255});
+                              });
+    list_->clipX = saveX;
+    list_->clipY = saveY;
+    list_->clipW = saveW;
+    list_->clipH = saveH;
 }
 
 void DrawListBuilder::followScenes(const Director& director) {

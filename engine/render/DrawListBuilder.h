@@ -18,6 +18,7 @@
 #include "engine/math/Transform.h"
 #include "engine/platform/PictureSource.h"
 #include "engine/render/DrawList.h"
+#include "engine/render/StatsOverlay.h"
 
 #include <chrono>
 #include <string>
@@ -59,6 +60,7 @@ private:
     static Quad rect(const AffineTransform& m, float w, float h);
     const PictureRegion* pictureNamed(const std::string& name);
     void followScenes(const Director& director);
+    void drawStats(const FrameStats& stats);
     // Looks up the pictures of what `n` would draw now; false once the budget is spent.
     bool prefetch(const Node& n, const AffineTransform& parent);
     const PictureRegion& particlePicture(const ParticleSystem& ps);
@@ -76,6 +78,7 @@ private:
     std::unordered_map<std::string, const PictureRegion*> embeddedByEmitter_;
     unsigned sceneSerial_ = ~0u;
     bool releasePending_ = false;
+    char statsLine_[96] = {};
     bool prefetching_ = false; // the running scene's pictures are still being looked up ahead
     std::chrono::steady_clock::time_point prefetchStart_;
     std::unordered_set<std::string> keep_;

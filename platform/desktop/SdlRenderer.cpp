@@ -273,6 +273,10 @@ int SdlRenderer::quads() const {
 int SdlRenderer::framesDrawn() const {
     return impl_->frames;
 }
+RenderStats SdlRenderer::stats() const {
+    return {impl_->lastCalls, impl_->lastQuads, textures(), textureBytes()};
+}
+
 int SdlRenderer::textures() const {
     return impl_->atlas->textureCount();
 }

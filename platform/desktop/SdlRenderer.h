@@ -31,6 +31,7 @@ public:
 
     // Draws the frame and presents it.
     void render(Director& director) override;
+    RenderStats stats() const override;
     // Draws the frame without presenting it (to read its pixels first).
     void draw(Director& director);
     // Clears the output and draws the list (built for this renderer's pages), without presenting.

@@ -312,6 +312,45 @@ TEST_F(DrawListTest, TheIncomingScenesPicturesComeAheadAndTheOldOnesGoAfterTheFa
     EXPECT_EQ(pictures_.kept, (std::set<std::string>{"a.png", "b.png"}));
 }
 
+TEST_F(DrawListTest, TheStatisticsLineGoesInTheCornerOnTopOfEverything) {
+    sprite("a.png", {512, 384});
+    director().setDisplayStats(true);
+    builder_.setOptions({.fillUprightRects = true});
+    build();
+    EXPECT_EQ(list_.quads, 1) << "the line does not count itself";
+    ASSERT_GT(list_.commands.size(), 10u);
+    const DrawCommand& box = list_.commands[1];
+    EXPECT_EQ(box.kind, DrawCommand::Kind::FillRect);
+    EXPECT_EQ((std::vector<float>{box.x, box.y}), (std::vector<float>{0, 0}));
+    EXPECT_EQ(box.colour.a, 160);
+    for (size_t i = 2; i < list_.commands.size(); ++i) {
+        const DrawCommand& cell = list_.commands[i];
+        EXPECT_EQ(cell.colour, (Color4B{255, 255, 255, 255}));
+        EXPECT_TRUE(cell.x + cell.w <= box.w && cell.y + cell.h <= box.h) << i;
+    }
+    director().setDisplayStats(false);
+    build();
+    EXPECT_EQ(commands(), "0:n:1");
+}
+
+TEST_F(DrawListTest, TheStatisticsLineReadsInItsOwnFont) {
+    FrameStats s;
+    s.frameMs = 3.25;
+    s.render = {4, 701, 3, 43515904};
+    char line[96];
+    statsoverlay::format(s, line, sizeof line);
+    EXPECT_STREQ(line, "FRAME 3.2 MS  CALLS 4  QUADS 701  TEX 3  41.5 MB");
+    for (const char* p = line; *p != '\0'; ++p) {
+        EXPECT_TRUE(*p == ' ' || statsoverlay::glyph(*p) != nullptr) << *p;
+    }
+    int cells = 0;
+    statsoverlay::forEachCell("1", 10, 20, 2, [&](float x, float y, float w, float h) {
+        ++cells;
+        EXPECT_TRUE(x >= 10 && x < 16 && y >= 20 && y < 30 && w == 2 && h == 2);
+    });
+    EXPECT_EQ(cells, 1 + 2 + 1 + 1 + 3); // the one's five rows
+}
+
 TEST_F(DrawListTest, TheFadeGoesOnTopOfTheSceneItShows) {
     sprite("c.png", {100, 100});
     auto next = Scene::create();
