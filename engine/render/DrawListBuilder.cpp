@@ -224,6 +224,36 @@ DrawListBuilder::Quad DrawListBuilder::rect(const AffineTransform& m, float w, f
     return q;
 }
 
+void DrawListBuilder::clipUpright(Quad& q, PictureRegion& pic) const {
+    // Only quads whose edges run along the output's (the picture's bottom edge horizontal).
+    if (!(q.y[0] == q.y[1] && q.y[2] == q.y[3] && q.x[0] == q.x[3] && q.x[1] == q.x[2])) {
+        return;
+    }
+    const DrawList& l = *list_;
+    const float left = l.clipX, right = l.clipX + l.clipW;
+    const float top = l.clipY, bottom = l.clipY + l.clipH;
+    const float x0 = q.x[0], x1 = q.x[1], y0 = q.y[0], y3 = q.y[3];
+    const bool crosses = std::min(x0, x1) < left || std::max(x0, x1) > right ||
+                         std::min(y0, y3) < top || std::max(y0, y3) > bottom;
+    if (!crosses || x0 == x1 || y0 == y3) {
+        return;
+    }
+    // Texture coordinates move with the edges: u from u0 at x0 to u1 at x1, v from v1 at the
+    // bottom (y0) to v0 at the top (y3).
+    const float nx0 = std::clamp(x0, left, right), nx1 = std::clamp(x1, left, right);
+    const float ny0 = std::clamp(y0, top, bottom), ny3 = std::clamp(y3, top, bottom);
+    const float du = (pic.u1 - pic.u0) / (x1 - x0), dv = (pic.v0 - pic.v1) / (y3 - y0);
+    const PictureRegion was = pic;
+    pic.u0 = was.u0 + (nx0 - x0) * du;
+    pic.u1 = was.u0 + (nx1 - x0) * du;
+    pic.v1 = was.v1 + (ny0 - y0) * dv;
+    pic.v0 = was.v1 + (ny3 - y0) * dv;
+    q.x[0] = q.x[3] = nx0;
+    q.x[1] = q.x[2] = nx1;
+    q.y[0] = q.y[1] = ny0;
+    q.y[2] = q.y[3] = ny3;
+}
+
 bool DrawListBuilder::offScreen(const Quad& q) const {
     const float minX = std::min({q.x[0], q.x[1], q.x[2], q.x[3]});
     const float maxX = std::max({q.x[0], q.x[1], q.x[2], q.x[3]});
@@ -240,11 +270,14 @@ bool DrawListBuilder::offScreen(const Quad& q) const {
     return area == 0.0f || std::isnan(area);
 }
 
-void DrawListBuilder::pushQuad(const Quad& q, const PictureRegion& pic, Color4B c,
+void DrawListBuilder::pushQuad(const Quad& quad, const PictureRegion& picture, Color4B c,
                                DrawBlend blend) {
-    if (offScreen(q)) {
+    if (offScreen(quad)) {
         return;
     }
+    Quad q = quad;
+    PictureRegion pic = picture;
+    clipUpright(q, pic);
     DrawList& l = *list_;
     if (!batchOpen_ || pic.page != batchPage_ || blend != batchBlend_) {
         DrawCommand cmd;

@@ -55,6 +55,9 @@ private:
     void drawLayerColor(const LayerColor& l, const AffineTransform& m);
     void drawParticles(const ParticleSystem& ps, const AffineTransform& m);
     bool offScreen(const Quad& q) const;
+    // An upright quad crossing the output's edge is cut to it, its texture coordinates with it
+    // (SDL's software renderer would otherwise scale the whole picture into a temporary image).
+    void clipUpright(Quad& q, PictureRegion& pic) const;
     void pushQuad(const Quad& q, const PictureRegion& pic, Color4B c, DrawBlend blend);
     void pushSolid(const AffineTransform& m, float w, float h, Color4B c);
     static Quad rect(const AffineTransform& m, float w, float h);

@@ -237,6 +237,26 @@ TEST_F(DrawListTest, WhatCannotShowIsDroppedBeforeItsPictureIsLookedUp) {
     EXPECT_EQ(list_.vertices[2].x - list_.vertices[0].x, 16);
 }
 
+TEST_F(DrawListTest, UprightPicturesCrossingTheEdgeAreCutToItWithTheirTextureCoordinates) {
+    // a.png is 40 x 20 with u 0..0.25, v 0..0.5; at x = 10 its left half lies off screen.
+    Sprite* s = sprite("a.png", {10, 300});
+    build();
+    const DrawVertex* v = list_.vertices.data();
+    EXPECT_EQ((std::vector<float>{v[0].x, v[1].x, v[0].u, v[1].u}),
+              (std::vector<float>{0, 30, 0.0625f, 0.25f}));
+    EXPECT_EQ((std::vector<float>{v[0].y, v[2].y, v[0].v, v[2].v}),
+              (std::vector<float>{478, 458, 0.5f, 0}))
+        << "untouched where it is inside";
+    s->setFlippedX(true); // the texture runs the other way: still the part on screen
+    build();
+    v = list_.vertices.data();
+    EXPECT_EQ((std::vector<float>{v[0].x, v[0].u, v[1].u}), (std::vector<float>{0, 0.1875f, 0}));
+    s->setFlippedX(false);
+    s->setRotation(30); // turned: left to SDL's triangles
+    build();
+    EXPECT_LT(std::min(list_.vertices[0].x, list_.vertices[3].x), 0);
+}
+
 TEST_F(DrawListTest, UprightPlainRectanglesBecomeFillsWhenAsked) {
     scene_->addChild(LayerColor::create({0, 255, 0, 255}, {100, 50}))->setPosition(300, 400);
     auto turned = LayerColor::create({0, 0, 255, 255}, {100, 50});
