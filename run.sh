@@ -5,7 +5,8 @@
 #   ./run.sh bench                 build optimised and run the benchmarks
 #   ./run.sh sheet                 build the assets and write build/contact-sheet.png
 #   ./run.sh shots [options]       the autoplay's offscreen shots of every level in build/shots/
-#   ./run.sh packages play|test    the Debian packages play or test would install
+#   ./run.sh web [PORT]            build the browser version (build/web/) and serve it locally
+#   ./run.sh packages play|web|test  the Debian packages play, web or test would install
 #   ./run.sh soak [EVENTS [SEED]]  the monkey under the sanitizers (default 1000000 events)
 #   ./run.sh fuzz [SECONDS]        build the libFuzzer targets (clang), run each SECONDS (60)
 set -euo pipefail
@@ -18,6 +19,10 @@ TEST_PKGS="git googletest libgtest-dev libgmock-dev libbenchmark-dev imagemagick
 openjdk-17-jdk-headless python3 clang-format xvfb xauth"
 # Only for ./run.sh fuzz: clang and its libFuzzer runtime.
 FUZZ_PKGS="clang libclang-rt-dev"
+# The browser version: emscripten, dpkg-dev (apt-get source) and, for its tests, Chromium and npm
+# (npm only where no node with npm is installed already).
+WEB_PKGS="emscripten dpkg-dev python3"
+WEB_TEST_PKGS="chromium"
 
 # install_missing PACKAGE...: apt-get installs those not installed yet.
 install_missing() {
@@ -48,6 +53,51 @@ build() {
     cmake --build --preset "$1"
 }
 
+# web_env: emscripten's settings and cache inside build/web, not in the home folder. The cache
+# starts as links to the one Debian's package ships (its libraries prebuilt), so nothing is
+# rebuilt; the settings are Debian's own with that cache.
+web_env() {
+    local dir=$PWD/build/web
+    mkdir -p "$dir"
+    export EM_CONFIG=$dir/emscripten.config EM_CACHE=$dir/emcache NODE_PATH=/usr/share/nodejs
+    if [ ! -f "$EM_CONFIG" ]; then
+        grep -v -e '^#' -e '^FROZEN_CACHE' -e '^CACHE' /usr/share/emscripten/.emscripten |
+            grep . >"$EM_CONFIG.tmp"
+        echo "FROZEN_CACHE = True" >>"$EM_CONFIG.tmp"
+        mv "$EM_CONFIG.tmp" "$EM_CONFIG"
+    fi
+    if [ ! -f "$EM_CACHE/.seeded" ]; then
+        rm -rf "$EM_CACHE"
+        mkdir -p "$EM_CACHE"
+        cp -rs /usr/share/emscripten/cache/. "$EM_CACHE/"
+        rm -f "$EM_CACHE/cache.lock"
+        : >"$EM_CACHE/cache.lock"
+        touch "$EM_CACHE/.seeded"
+    fi
+}
+
+# build_web: the browser version in build/web (index.html, .js, .wasm, .data), on the assets of
+# the desktop build in build/.
+build_web() {
+    install_missing $WEB_PKGS
+    build_game assets
+    web_env
+    tools/web_sources.sh build/web/sources
+    emcmake cmake -S . -B build/web -G Ninja -DCMAKE_BUILD_TYPE=Release -DPLANECARE_WERROR=ON \
+        -DPLANECARE_WEB_SOURCES="$PWD/build/web/sources" -DPLANECARE_WEB_ASSETS="$PWD/build/assets" \
+        >/dev/null
+    cmake --build build/web
+}
+
+# web_tests: the browser tests (tests/web) in headless Chromium on build/web, with the npm
+# packages of its lock file.
+web_tests() {
+    command -v npm >/dev/null || install_missing npm
+    npm ci --prefix tests/web --no-audit --no-fund --silent
+    PLANECARE_WEB_DIR=$PWD/build/web PLANECARE_BINARY=$PWD/build/planecare \
+        node --test tests/web/
+}
+
 cmd="${1:-}"
 [ $# -gt 0 ] && shift
 case "$cmd" in
@@ -57,10 +107,12 @@ play)
     exec build/planecare "$@"
     ;;
 test)
-    install_missing $GAME_PKGS $TEST_PKGS
+    install_missing $GAME_PKGS $TEST_PKGS $WEB_PKGS $WEB_TEST_PKGS
     git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
     build dev
     ctest --preset dev
+    build_web
+    web_tests
     build asan
     ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$PWD/tests/desktop/lsan.supp" \
         ctest --preset asan
@@ -91,13 +143,18 @@ shots)
     echo "wrote build/shots/ ($(find build/shots -name '*.png' | wc -l) shots)"
     exit $status
     ;;
+web)
+    build_web
+    exec python3 tools/serve_web.py build/web "${1:-8080}"
+    ;;
 packages)
     # What `./run.sh play` (or test) would install on a fresh machine.
     case "${1:-}" in
     play) echo $GAME_PKGS ;;
-    test) echo $GAME_PKGS $TEST_PKGS ;;
+    web) echo $GAME_PKGS $WEB_PKGS ;;
+    test) echo $GAME_PKGS $TEST_PKGS $WEB_PKGS $WEB_TEST_PKGS ;;
     *)
-        echo "usage: ./run.sh packages play|test" >&2
+        echo "usage: ./run.sh packages play|web|test" >&2
         exit 2
         ;;
     esac
@@ -131,7 +188,7 @@ fuzz)
     exit $status
     ;;
 *)
-    echo "usage: ./run.sh play|test|bench|sheet|shots|packages|soak|fuzz" >&2
+    echo "usage: ./run.sh play|test|bench|sheet|shots|web|packages|soak|fuzz" >&2
     exit 2
     ;;
 esac

@@ -3,6 +3,7 @@
 // number beyond double's range reads as infinite, so that the bounds, not the syntax, refuse it.
 #include "harness/Script.h"
 
+#include "engine/base/FloatText.h"
 #include "engine/base/RegularFile.h"
 #include "engine/input/EventListener.h"
 
@@ -78,8 +79,9 @@ std::optional<double> number(std::string_view s) {
         s.remove_prefix(1);
     }
     double value = 0;
-    const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
-    if (error == std::errc::result_out_of_range) {
+    bool outOfRange = false;
+    const bool read = engine::parseFloatText(s, value, &outOfRange);
+    if (outOfRange) {
         // Too large (a non-zero digit before the point) or too small to tell from 0.
         const std::string_view whole = s.substr(0, s.find('.'));
         if (whole.find_first_not_of("-0") == std::string_view::npos) {
@@ -88,7 +90,7 @@ std::optional<double> number(std::string_view s) {
         const double inf = std::numeric_limits<double>::infinity();
         return s.front() == '-' ? -inf : inf;
     }
-    if (error != std::errc() || end != s.data() + s.size()) {
+    if (!read) {
         return std::nullopt;
     }
     return value;

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <thread>
 
 namespace harness {
@@ -187,8 +188,13 @@ void ScriptRunner::execute(const Op& op) {
         const std::function<void(bool)>& callback =
             op.bannerLoaded ? host_.bannerLoaded : host_.videoClosed;
         if (callback) {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+            // A browser page without threads: called here, it posts to the main loop all the same.
+            callback(op.flag);
+#else
             std::thread hostThread([&callback, flag = op.flag] { callback(flag); });
             hostThread.join();
+#endif
             undelivered_ = true;
         }
         break;
@@ -229,13 +235,6 @@ void ScriptRunner::finish(End how) {
     }
 }
 
-void ScriptRunner::stepTo(double frames) {
-    const long target = std::lround(frames);
-    while (framesRun_ < target && end_ == End::Running) {
-        stepFrame();
-    }
-}
-
 void ScriptRunner::stepFrame() {
     platform_.frame(kFrameSeconds);
     ++framesRun_;
@@ -246,18 +245,39 @@ void ScriptRunner::stepFrame() {
 }
 
 ScriptRunner::End ScriptRunner::runStepped() {
+    End how = End::Running;
+    while ((how = runSteppedFor(std::numeric_limits<long>::max())) == End::Running) {
+    }
+    return how;
+}
+
+ScriptRunner::End ScriptRunner::runSteppedFor(long maxFrames) {
+    if (end_ != End::Running) {
+        return end_;
+    }
     if (engine::Director::instance().hasEnded()) {
         finish(End::GameEnded);
     }
-    while (end_ == End::Running && hasStep()) {
+    long budget = maxFrames;
+    while (end_ == End::Running) {
+        // The frames the script's time asks for come first; then the next step.
+        if (framesRun_ < std::lround(targetFrames_)) {
+            if (budget <= 0) {
+                return End::Running;
+            }
+            --budget;
+            stepFrame();
+            continue;
+        }
+        if (!hasStep()) {
+            break;
+        }
         const Op op = currentStep();
         nextStep();
         if (op.kind == Op::Kind::Seconds) {
             targetFrames_ += op.seconds / static_cast<double>(kFrameSeconds);
-            stepTo(targetFrames_);
         } else if (op.kind == Op::Kind::Frame) {
             targetFrames_ += 1.0;
-            stepTo(targetFrames_);
         } else {
             execute(op);
         }

@@ -53,6 +53,10 @@ public:
 
     // Stepped platforms: runs the whole script and returns how it ended.
     End runStepped();
+    // The same in slices, for a host that must get control back between frames (a browser page):
+    // runs on until the script is over or maxFrames frames have been stepped, and returns Running
+    // in the second case; call again to go on.
+    End runSteppedFor(long maxFrames);
     // Real-time platforms: call at the start of every frame with the real time since the previous
     // one. Once the script is over it ends the director, which ends the loop.
     void beforeFrame(float dt);
@@ -96,7 +100,6 @@ private:
     bool refill();
     // Runs an op that takes no time.
     void execute(const Op& op);
-    void stepTo(double frames);
     // One stepped frame of 1/60 s.
     void stepFrame();
     void finish(End how);

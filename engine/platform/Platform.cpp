@@ -12,30 +12,36 @@ void Platform::frame(float dt) {
     d.stepTime(dt, d.renderer() != nullptr);
 }
 
+bool Platform::loopFrame(const std::function<void(float dt)>& beforeFrame) {
+    Director& d = Director::instance();
+    if (d.hasEnded()) {
+        return false;
+    }
+    if (!pollEvents()) {
+        d.end();
+        return false;
+    }
+    const double start = now();
+    const auto dt = lastFrameStart_ < 0 ? 0.0f : static_cast<float>(start - lastFrameStart_);
+    lastFrameStart_ = start;
+    if (beforeFrame) {
+        beforeFrame(dt);
+    }
+    if (d.hasEnded()) {
+        return false;
+    }
+    d.mainLoopStep(dt, true);
+    return true;
+}
+
 bool Platform::runLoop(const std::function<void(float dt)>& beforeFrame) {
     if (isStepped()) {
         return false;
     }
     Director& d = Director::instance();
-    double previous = now();
-    double deadline = previous;
-    bool closed = false;
-    while (!d.hasEnded()) {
-        if (!pollEvents()) {
-            closed = true;
-            break;
-        }
-        const double start = now();
-        const auto dt = static_cast<float>(start - previous);
-        previous = start;
-        if (beforeFrame) {
-            beforeFrame(dt);
-        }
-        if (d.hasEnded()) {
-            break;
-        }
-        d.mainLoopStep(dt, true);
-
+    lastFrameStart_ = now();
+    double deadline = lastFrameStart_;
+    while (loopFrame(beforeFrame)) {
         const double interval = d.animationInterval() > 0 ? d.animationInterval() : 1.0 / 60.0;
         deadline += interval;
         const double after = now();
@@ -44,9 +50,6 @@ bool Platform::runLoop(const std::function<void(float dt)>& beforeFrame) {
         } else if (after < deadline) {
             sleep(deadline - after);
         }
-    }
-    if (closed) {
-        d.end();
     }
     return true;
 }

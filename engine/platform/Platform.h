@@ -48,6 +48,13 @@ public:
     // presentation, the sleep tops up the rest, and a frame later than a whole interval starts a
     // new schedule instead of a burst of frames to catch up. Stepped platforms return false.
     bool runLoop(const std::function<void(float dt)>& beforeFrame);
+    // One frame of that loop without the pacing, for platforms whose host calls them at its own
+    // rate (the browser's animation frames): the pending events, beforeFrame and the frame. False
+    // once the loop is over: the director has ended, or the user closed the game (which ends it).
+    bool loopFrame(const std::function<void(float dt)>& beforeFrame);
+
+private:
+    double lastFrameStart_ = -1; // loopFrame: the start of the previous frame, < 0 before the first
 };
 
 } // namespace engine

@@ -3,11 +3,11 @@
 // POSIX file calls (mkostemp, fsync, rename), RegularFile and the log (tag "store").
 #include "engine/store/Store.h"
 
+#include "engine/base/FloatText.h"
 #include "engine/base/Log.h"
 #include "engine/base/RegularFile.h"
 
 #include <cerrno>
-#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -80,10 +80,7 @@ std::vector<std::string_view> splitWords(std::string_view line) {
 }
 
 bool parseFloat(std::string_view text, float& out) {
-    const char* first = text.data();
-    const char* last = first + text.size();
-    const auto [end, ec] = std::from_chars(first, last, out);
-    return ec == std::errc() && end == last;
+    return parseFloatText(text, out);
 }
 
 // Parses the whole text; on failure `error` says where.
@@ -149,10 +146,7 @@ std::string format(const std::map<std::string, Store::Value>& values) {
             out += "bool " + key + (*b ? " true\n" : " false\n");
         } else {
             // Shortest text that reads back as exactly the same float.
-            char buf[64];
-            const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, std::get<float>(value));
-            (void)ec; // 64 bytes always hold a float
-            out += "float " + key + ' ' + std::string(buf, end) + '\n';
+            out += "float " + key + ' ' + floatText(std::get<float>(value)) + '\n';
         }
     }
     return out;
@@ -363,6 +357,9 @@ bool Store::flush() {
     if (dfd >= 0) {
         ::fsync(dfd);
         ::close(dfd);
+    }
+    if (onFlushed_) {
+        onFlushed_();
     }
     return true;
 }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -33,6 +34,9 @@ public:
     bool flush();
     // False when the path names something other than a regular file: nothing is ever written.
     bool saves() const { return saves_; }
+    // Called after every flush that saved the file (the browser copies the file to its lasting
+    // storage then); nullptr: nothing.
+    void setOnFlushed(std::function<void()> onFlushed) { onFlushed_ = std::move(onFlushed); }
     const std::string& path() const { return path_; }
     using Value = std::variant<bool, float>;
     const std::map<std::string, Value>& values() const { return values_; }
@@ -60,6 +64,7 @@ private:
     std::string path_;
     bool saves_ = true;
     std::map<std::string, Value> values_;
+    std::function<void()> onFlushed_;
 };
 
 } // namespace engine

@@ -1,0 +1,38 @@
+# The browser build (emcmake cmake, see ./run.sh web): the web platform's layer and the page,
+# build/web/index.html with index.js, index.wasm and index.data (the assets, at /assets, and the
+# end-to-end scripts, at /scripts, preloaded). The assets come from a desktop build's assets
+# folder (PLANECARE_WEB_ASSETS), so they are built once for both.
+set(PLANECARE_WEB_ASSETS "${CMAKE_SOURCE_DIR}/build/assets" CACHE PATH
+    "The built assets to preload (a desktop build's assets folder)")
+if(NOT EXISTS "${PLANECARE_WEB_ASSETS}")
+  message(FATAL_ERROR "no assets in ${PLANECARE_WEB_ASSETS}; build the desktop's assets target first")
+endif()
+
+planecare_layer(platform_web DIRS platform/web LINKS engine)
+
+# The scripts the page can run (?script=NAME), without the rest of the tests' folder.
+file(GLOB web_scripts CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/e2e/*.script")
+set(web_scripts_dir "${CMAKE_BINARY_DIR}/scripts")
+file(REMOVE_RECURSE "${web_scripts_dir}")
+file(COPY ${web_scripts} DESTINATION "${web_scripts_dir}")
+file(GLOB_RECURSE web_asset_files "${PLANECARE_WEB_ASSETS}/*")
+
+set(web_dir "${CMAKE_SOURCE_DIR}/platform/web")
+add_executable(planecare web/main.cpp)
+set_target_properties(planecare PROPERTIES OUTPUT_NAME index SUFFIX ".html")
+target_compile_options(planecare PRIVATE ${PLANECARE_WARNINGS})
+target_link_libraries(planecare PRIVATE harness platform_web)
+target_link_options(planecare PRIVATE
+  -sENVIRONMENT=web
+  -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
+  -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=128MB
+  -sEXPORTED_RUNTIME_METHODS=FS
+  -sMINIFY_HTML=0
+  -lidbfs.js
+  "--js-library=${web_dir}/WebAudio.js"
+  "--shell-file=${web_dir}/shell.html"
+  "--preload-file=${PLANECARE_WEB_ASSETS}@/assets"
+  "--preload-file=${web_scripts_dir}@/scripts"
+  "--exclude-file=${PLANECARE_WEB_ASSETS}/.assets")
+set_property(TARGET planecare APPEND PROPERTY LINK_DEPENDS
+  "${web_dir}/WebAudio.js" "${web_dir}/shell.html" ${web_scripts} ${web_asset_files})

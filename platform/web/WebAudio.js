@@ -1,0 +1,166 @@
+// The JavaScript side of WebAudio.cpp: one AudioContext, the music on a looping buffer source,
+// effects on sources of their own by id, files decoded once from the preloaded file system. The
+// context starts when the page first gets a touch, a click or a key (browsers allow sound only
+// then); Module.planecareAudio is its state, for the page's cover and for tests.
+mergeInto(LibraryManager.library, {
+  $PlanecareAudio__deps: ['$FS'],
+  $PlanecareAudio: {
+    ctx: null,
+    musicGain: null,
+    effectsGain: null,
+    music: null, // {path, loop, source}
+    effects: {}, // id -> {path, source, gain, stopped}
+    buffers: {}, // path -> Promise of an AudioBuffer (null when it cannot be decoded)
+    unlockEvents: ['pointerdown', 'pointerup', 'touchend', 'mousedown', 'keydown'],
+
+    clamp: function (v) { return Math.max(0, Math.min(1, v)); },
+
+    buffer: function (path) {
+      var A = PlanecareAudio;
+      if (!(path in A.buffers)) {
+        var bytes = null;
+        try { bytes = FS.readFile(path); } catch (e) { bytes = null; }
+        A.buffers[path] = bytes === null ? Promise.resolve(null) :
+          A.ctx.decodeAudioData(bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength))
+            .catch(function () {
+              err('W/audio: cannot decode sound ' + path + '; playing nothing');
+              return null;
+            });
+      }
+      return A.buffers[path];
+    },
+
+    unlock: function () {
+      var A = PlanecareAudio;
+      if (A.ctx && A.ctx.state !== 'running') {
+        A.ctx.resume();
+      }
+    },
+  },
+
+  planecare_audio_init__deps: ['$PlanecareAudio'],
+  planecare_audio_init: function () {
+    var A = PlanecareAudio;
+    var Context = window.AudioContext || window.webkitAudioContext;
+    if (!Context) {
+      err('W/audio: this browser has no Web Audio; playing silently');
+      return;
+    }
+    A.ctx = new Context();
+    A.musicGain = A.ctx.createGain();
+    A.musicGain.connect(A.ctx.destination);
+    A.effectsGain = A.ctx.createGain();
+    A.effectsGain.connect(A.ctx.destination);
+    Module['planecareAudio'] = A;
+    var onState = function () {
+      if (Module['onAudioState']) Module['onAudioState'](A.ctx.state);
+      if (A.ctx.state === 'running') {
+        A.unlockEvents.forEach(function (e) { document.removeEventListener(e, A.unlock, true); });
+      }
+    };
+    A.ctx.onstatechange = onState;
+    A.unlockEvents.forEach(function (e) { document.addEventListener(e, A.unlock, true); });
+    onState();
+  },
+
+  planecare_audio_shutdown__deps: ['$PlanecareAudio'],
+  planecare_audio_shutdown: function () {
+    var A = PlanecareAudio;
+    if (A.ctx) {
+      A.ctx.close();
+      A.ctx = null;
+    }
+  },
+
+  planecare_audio_play_music__deps: ['$PlanecareAudio', 'planecare_audio_stop_music'],
+  planecare_audio_play_music: function (pathPtr, loop, volume) {
+    var A = PlanecareAudio;
+    if (!A.ctx) return;
+    _planecare_audio_stop_music();
+    var music = { path: UTF8ToString(pathPtr), loop: !!loop, source: null, stopped: false };
+    A.music = music;
+    A.musicGain.gain.value = A.clamp(volume);
+    A.buffer(music.path).then(function (buffer) {
+      if (!buffer || music.stopped || !A.ctx) return;
+      var source = A.ctx.createBufferSource();
+      source.buffer = buffer;
+      source.loop = music.loop;
+      source.connect(A.musicGain);
+      source.start();
+      music.source = source;
+    });
+  },
+
+  planecare_audio_stop_music__deps: ['$PlanecareAudio'],
+  planecare_audio_stop_music: function () {
+    var A = PlanecareAudio;
+    if (A.music) {
+      A.music.stopped = true;
+      if (A.music.source) A.music.source.stop();
+      A.music = null;
+    }
+  },
+
+  planecare_audio_music_volume__deps: ['$PlanecareAudio'],
+  planecare_audio_music_volume: function (v) {
+    var A = PlanecareAudio;
+    if (A.ctx) A.musicGain.gain.value = A.clamp(v);
+  },
+
+  planecare_audio_play_effect__deps: ['$PlanecareAudio'],
+  planecare_audio_play_effect: function (id, pathPtr, loop, pitch, pan, gain, volume) {
+    var A = PlanecareAudio;
+    if (!A.ctx) {
+      _planecare_audio_effect_ended(id);
+      return;
+    }
+    var effect = { path: UTF8ToString(pathPtr), source: null, stopped: false };
+    A.effects[id] = effect;
+    A.effectsGain.gain.value = A.clamp(volume);
+    A.buffer(effect.path).then(function (buffer) {
+      if (effect.stopped || !A.ctx) return;
+      if (!buffer) {
+        delete A.effects[id];
+        _planecare_audio_effect_ended(id);
+        return;
+      }
+      var source = A.ctx.createBufferSource();
+      source.buffer = buffer;
+      source.loop = !!loop;
+      if (pitch > 0) source.playbackRate.value = pitch;
+      var g = A.ctx.createGain();
+      g.gain.value = A.clamp(gain);
+      var node = g;
+      if (A.ctx.createStereoPanner) {
+        var p = A.ctx.createStereoPanner();
+        p.pan.value = Math.max(-1, Math.min(1, pan));
+        g.connect(p);
+        node = p;
+      }
+      node.connect(A.effectsGain);
+      source.connect(g);
+      source.onended = function () {
+        if (A.effects[id] === effect) delete A.effects[id];
+        if (!effect.stopped) _planecare_audio_effect_ended(id);
+      };
+      source.start();
+      effect.source = source;
+    });
+  },
+
+  planecare_audio_stop_effect__deps: ['$PlanecareAudio'],
+  planecare_audio_stop_effect: function (id) {
+    var A = PlanecareAudio;
+    var effect = A.effects[id];
+    if (!effect) return;
+    effect.stopped = true;
+    if (effect.source) effect.source.stop();
+    delete A.effects[id];
+  },
+
+  planecare_audio_effects_volume__deps: ['$PlanecareAudio'],
+  planecare_audio_effects_volume: function (v) {
+    var A = PlanecareAudio;
+    if (A.ctx) A.effectsGain.gain.value = A.clamp(v);
+  },
+});

@@ -1,0 +1,39 @@
+// WebGLRenderer: the engine's renderer on a WebGL 2 context. Each frame the engine's
+// DrawListBuilder turns the director's frame into a draw list on WebPictures' pages; this
+// renderer uploads what the pages have gained and submits the list: one vertex and one index
+// upload, then one draw call per command (pictures blended as the desktop's SDL renderer blends:
+// straight alpha, or additive), the bars kept black by a scissor. Textures filter linearly, as
+// on the desktop's GPU renderers. It does not walk the scene, decode pictures or create the
+// context (WebPlatform does). Main thread only.
+#pragma once
+
+#include "engine/platform/Renderer.h"
+#include "platform/web/PngCodec.h"
+
+#include <memory>
+
+namespace engine {
+
+class WebGLRenderer : public Renderer {
+public:
+    // The context must be current; false from ready() when the shaders did not build.
+    WebGLRenderer();
+    ~WebGLRenderer() override;
+    WebGLRenderer(const WebGLRenderer&) = delete;
+    WebGLRenderer& operator=(const WebGLRenderer&) = delete;
+
+    bool ready() const;
+    // Draws the frame into the canvas (the browser shows it when the frame's work is done).
+    void render(Director& director) override;
+    // What the canvas holds now, rows top down (read back from the drawing buffer).
+    RgbaImage readPixels() const;
+
+    int drawCalls() const;
+    int framesDrawn() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace engine

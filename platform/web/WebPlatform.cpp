@@ -1,0 +1,189 @@
+// WebPlatform: canvas, WebGL context, renderer, audio, clock and page events. It does not draw
+// (the director calls the WebGLRenderer), translate input itself (WebInput does) nor run the
+// page's frames (the program hands loopFrame to emscripten's main loop).
+// Needs emscripten's html5 API, the director and the application object.
+#include "platform/web/WebPlatform.h"
+
+#include "engine/base/Log.h"
+#include "engine/director/Application.h"
+#include "engine/director/Director.h"
+#include "platform/web/PngCodec.h"
+#include "platform/web/WebAudio.h"
+#include "platform/web/WebGLRenderer.h"
+
+#include <emscripten/emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+
+namespace engine {
+namespace {
+
+constexpr const char* kTag = "web";
+
+EM_BOOL onResize(int, const EmscriptenUiEvent*, void* data) {
+    static_cast<WebPlatform*>(data)->pageResized();
+    return EM_FALSE;
+}
+
+EM_BOOL onVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* data) {
+    static_cast<WebPlatform*>(data)->visibility(e->hidden != 0);
+    return EM_FALSE;
+}
+
+} // namespace
+
+WebPlatform::WebPlatform(bool stepped) : stepped_(stepped) {}
+
+WebPlatform::~WebPlatform() {
+    shutdown();
+}
+
+Size WebPlatform::pageCanvasSize() const {
+    double w = 0, h = 0;
+    emscripten_get_element_css_size(kCanvas, &w, &h);
+    const double ratio = emscripten_get_device_pixel_ratio();
+    return {static_cast<float>(std::max(1.0, std::round(w * ratio))),
+            static_cast<float>(std::max(1.0, std::round(h * ratio)))};
+}
+
+bool WebPlatform::init(Size windowSize) {
+    if (context_ != 0) {
+        return true;
+    }
+    fixedSize_ = windowSize.width >= 1 && windowSize.height >= 1;
+    canvas_ = fixedSize_ ? windowSize : pageCanvasSize();
+    emscripten_set_canvas_element_size(kCanvas, static_cast<int>(canvas_.width),
+                                       static_cast<int>(canvas_.height));
+    EmscriptenWebGLContextAttributes attrs;
+    emscripten_webgl_init_context_attributes(&attrs);
+    attrs.alpha = EM_FALSE;
+    attrs.depth = EM_FALSE;
+    attrs.stencil = EM_FALSE;
+    attrs.antialias = EM_FALSE;
+    attrs.premultipliedAlpha = EM_FALSE;
+    attrs.majorVersion = 2;
+    attrs.minorVersion = 0;
+    context_ = emscripten_webgl_create_context(kCanvas, &attrs);
+    if (context_ <= 0) {
+        log(LogPriority::Error, kTag, "this browser cannot draw the game (no WebGL 2, error %d)",
+            context_);
+        context_ = 0;
+        return false;
+    }
+    emscripten_webgl_make_context_current(context_);
+    renderer_ = std::make_unique<WebGLRenderer>();
+    if (!renderer_->ready()) {
+        shutdown();
+        return false;
+    }
+    if (!stepped_) {
+        audio_ = std::make_unique<WebAudio>();
+        input_.setScale(static_cast<float>(emscripten_get_device_pixel_ratio()));
+        if (fixedSize_) {
+            double w = 0, h = 0;
+            emscripten_get_element_css_size(kCanvas, &w, &h);
+            input_.setScale(w > 0 ? canvas_.width / static_cast<float>(w) : 1.0f);
+        }
+        input_.attach(kCanvas);
+        emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_FALSE, onResize);
+        emscripten_set_visibilitychange_callback(this, EM_FALSE, onVisibility);
+    }
+    log(LogPriority::Info, kTag, "canvas %dx%d, WebGL 2%s", static_cast<int>(canvas_.width),
+        static_cast<int>(canvas_.height), stepped_ ? ", stepped" : "");
+    Director::instance().attach(*this, canvas_, renderer_.get());
+    // The picture keeps the shape the canvas has now, at launch.
+    shape_ = canvas_;
+    return true;
+}
+
+void WebPlatform::shutdown() {
+    Director::instance().detach(*this);
+    if (!stepped_ && context_ != 0) {
+        input_.detach();
+        emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, nullptr);
+        emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, nullptr);
+    }
+    renderer_.reset();
+    audio_.reset();
+    if (context_ != 0) {
+        emscripten_webgl_destroy_context(context_);
+        context_ = 0;
+    }
+}
+
+double WebPlatform::now() {
+    if (stepped_) {
+        return Director::instance().time();
+    }
+    return emscripten_get_now() / 1000.0;
+}
+
+AudioEngine& WebPlatform::audio() {
+    if (audio_ != nullptr) {
+        return *audio_;
+    }
+    return silent_;
+}
+
+void WebPlatform::pageResized() {
+    if (fixedSize_) {
+        return;
+    }
+    const Size size = pageCanvasSize();
+    input_.setScale(static_cast<float>(emscripten_get_device_pixel_ratio()));
+    if (size == canvas_) {
+        return;
+    }
+    canvas_ = size;
+    emscripten_set_canvas_element_size(kCanvas, static_cast<int>(size.width),
+                                       static_cast<int>(size.height));
+    // The picture keeps its shape, centred with black bars.
+    Director::instance().onFrameResized(size, View::centredArea(size, shape_));
+}
+
+void WebPlatform::visibility(bool hidden) {
+    if (hidden == background_) {
+        return;
+    }
+    background_ = hidden;
+    log(LogPriority::Info, kTag, "%s",
+        hidden ? "entering the background" : "back in the foreground");
+    if (hidden) {
+        input_.cancelAll();
+        if (onHidden_) {
+            onHidden_();
+        }
+    }
+    Application* app = Application::instance();
+    if (app == nullptr) {
+        return;
+    }
+    if (hidden) {
+        app->applicationDidEnterBackground();
+    } else {
+        app->applicationWillEnterForeground();
+    }
+}
+
+bool WebPlatform::saveFrame(const std::string& pngPath) {
+    if (renderer_ == nullptr || renderer_->framesDrawn() == 0) {
+        log(LogPriority::Warn, kTag, "no frame drawn yet; %s not written", pngPath.c_str());
+        return false;
+    }
+    // What the canvas showed may be gone; the state is unchanged, so draw it again.
+    renderer_->render(Director::instance());
+    const std::string png = encodePng(renderer_->readPixels());
+    std::ofstream out(pngPath, std::ios::binary | std::ios::trunc);
+    out << png;
+    out.close();
+    if (!out) {
+        log(LogPriority::Warn, kTag, "cannot save %s", pngPath.c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace engine

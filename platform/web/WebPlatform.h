@@ -1,0 +1,70 @@
+// WebPlatform: the game in a browser page, on a canvas that fills the page. init() sizes the
+// canvas to the page in device pixels, creates a WebGL 2 context, the WebGLRenderer and the
+// WebAudio and attaches them to the director; the design size is chosen once from the canvas at
+// launch and the picture keeps that shape, centred between black bars, when the page is resized
+// or the tablet turned (touches map through the same area). Its clock is the page's; the page
+// drives frames (requestAnimationFrame through emscripten's main loop calling the platform
+// core's loopFrame), and its events arrive between frames (WebInput; the page hidden or shown is
+// the app going to the background or coming back). Stepped (a script or the autoplay in the
+// page), time advances only through frame(), the page's own input is not read and the audio is
+// the silent recorder, as offscreen on the desktop. saveFrame draws the current state again and
+// writes it as PNG (into the page's file system). Needs emscripten with WebGL 2.
+#pragma once
+
+#include "engine/audio/AudioEngine.h"
+#include "engine/platform/Platform.h"
+#include "platform/web/WebInput.h"
+
+#include <functional>
+#include <memory>
+
+namespace engine {
+
+class WebAudio;
+class WebGLRenderer;
+
+class WebPlatform : public Platform {
+public:
+    static constexpr const char* kCanvas = "#canvas";
+
+    explicit WebPlatform(bool stepped);
+    ~WebPlatform() override;
+    WebPlatform(const WebPlatform&) = delete;
+    WebPlatform& operator=(const WebPlatform&) = delete;
+
+    // windowSize: the canvas's size in pixels when given (>= 1 x 1), else the page's.
+    bool init(Size windowSize) override;
+    void shutdown() override;
+    bool isStepped() const override { return stepped_; }
+    double now() override;
+    void sleep(double) override {}
+    bool pollEvents() override { return true; }
+    bool saveFrame(const std::string& pngPath) override;
+    AudioEngine& audio() override;
+
+    // Called when the page is hidden (before the game goes to the background).
+    void setOnHidden(std::function<void()> onHidden) { onHidden_ = std::move(onHidden); }
+    Size canvasSize() const { return canvas_; }
+    WebGLRenderer* renderer() const { return renderer_.get(); }
+
+    // For the callbacks: the page was resized / hidden or shown.
+    void pageResized();
+    void visibility(bool hidden);
+
+private:
+    Size pageCanvasSize() const;
+
+    const bool stepped_;
+    int context_ = 0;
+    std::unique_ptr<WebGLRenderer> renderer_;
+    std::unique_ptr<WebAudio> audio_;
+    RecordingAudio silent_;
+    WebInput input_;
+    Size canvas_;
+    Size shape_;
+    bool fixedSize_ = false;
+    bool background_ = false;
+    std::function<void()> onHidden_;
+};
+
+} // namespace engine

@@ -1,0 +1,302 @@
+// The browser program: reads the page's options (the page turns its parameters into them, see
+// platform/web/shell.html), keeps the store in the browser's lasting storage, launches the game on
+// the web platform and hands its frames to the page's animation frames; with a script or the
+// autoplay it runs them stepped, as fast as the page allows while it still draws. When the run is
+// over it tells the page (Module.onRunEnded) with the status the desktop program would exit
+// with: 0 when it ends normally, 2 for bad options or a script that cannot be read or parsed,
+// 1 when the platform or the launch fails or the autoplay gets stuck. It does not draw or play
+// anything itself: the platform does.
+#include "app/AppDelegate.h"
+#include "app/Quit.h"
+#include "engine/base/Assets.h"
+#include "engine/base/Log.h"
+#include "engine/base/Random.h"
+#include "engine/director/Director.h"
+#include "engine/platform/HostCalls.h"
+#include "engine/store/Store.h"
+#include "harness/Autoplay.h"
+#include "harness/HostCallbacks.h"
+#include "harness/Script.h"
+#include "harness/ScriptRunner.h"
+#include "menus/MainScreen.h"
+#include "platform/web/LastingStorage.h"
+#include "platform/web/WebHost.h"
+#include "platform/web/WebPlatform.h"
+
+#include <emscripten/emscripten.h>
+
+#include <charconv>
+#include <cstdint>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace {
+
+constexpr const char* kTag = "main";
+constexpr int kExitUsage = 2;
+constexpr int kExitFailed = 1;
+// The store's folder, kept by the browser.
+constexpr const char* kStoreFolder = "/planecare";
+constexpr const char* kAssets = "/assets";
+constexpr int kMaxWindowSide = 16384;
+// A stepped run gives the page back after this much work, so that it still draws and answers.
+constexpr double kSliceMs = 40.0;
+
+constexpr const char* kUsage =
+    "page parameters: script=NAME | autoplay[=N] [shots=DIR], seed=N, window=WxH, simulate-ads\n";
+
+struct Options {
+    std::string script;
+    std::optional<std::uint64_t> seed;
+    engine::Size window{0, 0};
+    bool simulateAds = false;
+    bool autoplay = false;
+    int autoplayLevel = 1;
+    std::string shots;
+};
+
+template <class T> std::optional<T> wholeNumber(std::string_view s) {
+    T value{};
+    const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
+    if (s.empty() || error != std::errc() || end != s.data() + s.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<engine::Size> windowSize(std::string_view s) {
+    const std::size_t x = s.find('x');
+    if (x == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const auto w = wholeNumber<int>(s.substr(0, x));
+    const auto h = wholeNumber<int>(s.substr(x + 1));
+    if (!w || !h || *w < 1 || *h < 1 || *w > kMaxWindowSide || *h > kMaxWindowSide) {
+        return std::nullopt;
+    }
+    return engine::Size(static_cast<float>(*w), static_cast<float>(*h));
+}
+
+std::optional<std::string> parseOptions(int argc, char** argv, Options& o) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        const auto value = [&]() -> std::optional<std::string_view> {
+            if (i + 1 >= argc) {
+                return std::nullopt;
+            }
+            return std::string_view(argv[++i]);
+        };
+        if (arg == "--script" || arg == "--shots") {
+            const auto v = value();
+            if (!v || v->empty()) {
+                return std::string(arg) + " needs a value";
+            }
+            (arg == "--script" ? o.script : o.shots) = *v;
+        } else if (arg == "--seed") {
+            const auto v = value();
+            const auto seed = v ? wholeNumber<std::uint64_t>(*v) : std::nullopt;
+            if (!seed) {
+                return "--seed needs a whole number";
+            }
+            o.seed = seed;
+        } else if (arg == "--window") {
+            const auto v = value();
+            const auto size = v ? windowSize(*v) : std::nullopt;
+            if (!size) {
+                return "--window needs WxH, for example 1280x720";
+            }
+            o.window = *size;
+        } else if (arg == "--simulate-ads") {
+            o.simulateAds = true;
+        } else if (arg == "--autoplay") {
+            o.autoplay = true;
+            if (i + 1 < argc) {
+                if (const auto n = wholeNumber<int>(argv[i + 1])) {
+                    if (*n < 1 || *n > 6) {
+                        return "--autoplay takes a level from 1 to 6";
+                    }
+                    o.autoplayLevel = *n;
+                    ++i;
+                }
+            }
+        } else {
+            return "unknown option '" + std::string(arg) + "'";
+        }
+    }
+    if (o.autoplay && !o.script.empty()) {
+        return "--autoplay and --script exclude each other";
+    }
+    if (!o.shots.empty() && !o.autoplay) {
+        return "--shots goes with --autoplay";
+    }
+    return std::nullopt;
+}
+
+// Everything the run keeps between the page's frames.
+struct Game {
+    Options options;
+    harness::Script script;
+    std::unique_ptr<engine::Store> store;
+    std::unique_ptr<engine::WebPlatform> platform;
+    harness::HostCallbacks callbacks;
+    std::unique_ptr<engine::WebHost> host;
+    std::unique_ptr<AppDelegate> app;
+    std::optional<harness::Autoplay> autoplay;
+    std::unique_ptr<harness::ScriptRunner> runner;
+    bool over = false;
+};
+
+Game* gGame = nullptr;
+
+// clang-format off
+EM_JS(void, planecare_report_end, (int status), {
+    Module['planecareStatus'] = status;
+    if (Module['onRunEnded']) {
+        Module['onRunEnded'](status);
+    }
+});
+// clang-format on
+
+// Tells the page how the run ended.
+void reportEnd(int status) {
+    std::cout << std::flush;
+    std::cerr << std::flush;
+    planecare_report_end(status);
+}
+
+void finish(int status) {
+    Game& g = *gGame;
+    if (g.over) {
+        return;
+    }
+    g.over = true;
+    emscripten_cancel_main_loop();
+    if (g.autoplay && g.autoplay->failed()) {
+        status = kExitFailed;
+    }
+    if (g.host) {
+        g.host->stop();
+    }
+    engine::setHostCalls(nullptr);
+    if (g.store) {
+        g.store->flush();
+    }
+    engine::log(engine::LogPriority::Info, kTag, "the run ended with status %d", status);
+    reportEnd(status);
+}
+
+void frame() {
+    Game& g = *gGame;
+    if (g.platform->isStepped()) {
+        const double start = emscripten_get_now();
+        harness::ScriptRunner::End end = harness::ScriptRunner::End::Running;
+        do {
+            end = g.runner->runSteppedFor(1);
+        } while (end == harness::ScriptRunner::End::Running &&
+                 emscripten_get_now() - start < kSliceMs);
+        if (end != harness::ScriptRunner::End::Running) {
+            finish(0);
+        }
+        return;
+    }
+    harness::ScriptRunner* runner = g.runner.get();
+    const bool going = g.platform->loopFrame([runner](float dt) {
+        if (runner != nullptr) {
+            runner->beforeFrame(dt);
+        }
+    });
+    if (!going) {
+        finish(0);
+    }
+}
+
+// The store's folder is there: launch.
+void start() {
+    Game& g = *gGame;
+    g.store = std::make_unique<engine::Store>(std::string(kStoreFolder) + "/store");
+    g.store->setOnFlushed(engine::syncLastingStorage);
+    engine::Director& director = engine::Director::instance();
+    director.setStore(g.store.get());
+
+    const bool stepped = g.autoplay.has_value() || !g.options.script.empty();
+    g.platform = std::make_unique<engine::WebPlatform>(stepped);
+    // Leaving the page (or hiding it) keeps what was earned.
+    g.platform->setOnHidden([] {
+        if (gGame->store) {
+            gGame->store->flush();
+        }
+    });
+    director.setAudio(&g.platform->audio());
+    g.callbacks = harness::postingHostCallbacks();
+    g.host = std::make_unique<engine::WebHost>(g.callbacks.bannerLoaded, g.callbacks.videoClosed,
+                                               g.options.simulateAds);
+    engine::setHostCalls(g.host.get());
+    // The game's quit ends the loop; the page then says the game has ended.
+    quitApp = [] { engine::Director::instance().end(); };
+
+    g.app = std::make_unique<AppDelegate>(MainScreen::createScene);
+    g.app->initGLContextAttrs();
+    if (!g.platform->init(g.options.window)) {
+        finish(kExitFailed);
+        return;
+    }
+    director.setAudio(&g.platform->audio());
+    if (!g.app->applicationDidFinishLaunching()) {
+        engine::log(engine::LogPriority::Error, kTag, "the game did not launch");
+        finish(kExitFailed);
+        return;
+    }
+    g.host->start();
+    if (g.autoplay || !g.options.script.empty()) {
+        g.runner = std::make_unique<harness::ScriptRunner>(g.script.commands, *g.platform, *g.app,
+                                                           g.callbacks);
+        if (g.autoplay) {
+            g.runner->setSource([](std::vector<harness::ScriptCommand>& next) {
+                return gGame->autoplay->next(next);
+            });
+        }
+    }
+    emscripten_set_main_loop(frame, 0, 0);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    static Game game;
+    gGame = &game;
+    if (const auto problem = parseOptions(argc, argv, game.options)) {
+        std::cerr << "planecare: " << *problem << '\n' << kUsage;
+        reportEnd(kExitUsage);
+        return 0;
+    }
+    if (!game.options.script.empty()) {
+        game.script = harness::loadScript(game.options.script);
+        if (!game.script.ok()) {
+            std::cerr << game.script.error << '\n';
+            reportEnd(kExitUsage);
+            return 0;
+        }
+    }
+    // The first line of a run's log, as on the phone when the host loads the library.
+    logStartHook();
+    engine::Assets::setRoot(kAssets);
+    if (game.options.seed) {
+        engine::seedRandom(*game.options.seed);
+    }
+    if (game.options.autoplay) {
+        if (!game.options.shots.empty()) {
+            std::error_code error;
+            std::filesystem::create_directories(game.options.shots, error);
+        }
+        game.autoplay.emplace(harness::Autoplay::Options{.firstLevel = game.options.autoplayLevel,
+                                                         .shotsDir = game.options.shots,
+                                                         .drawn = true});
+    }
+    // The store is read once the browser has handed back what it kept.
+    engine::mountLastingStorage(kStoreFolder, start);
+    return 0;
+}
