@@ -15,18 +15,22 @@
 #include "engine/platform/HostCalls.h"
 #include "engine/store/Store.h"
 #include "harness/Autoplay.h"
+#include "harness/Dump.h"
 #include "harness/HostCallbacks.h"
 #include "harness/Script.h"
 #include "harness/ScriptRunner.h"
 #include "menus/MainScreen.h"
 #include "platform/web/LastingStorage.h"
+#include "platform/web/WebGLRenderer.h"
 #include "platform/web/WebHost.h"
 #include "platform/web/WebPlatform.h"
 
 #include <emscripten/emscripten.h>
 
 #include <charconv>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -47,7 +51,8 @@ constexpr int kMaxWindowSide = 16384;
 constexpr double kSliceMs = 40.0;
 
 constexpr const char* kUsage =
-    "page parameters: script=NAME | autoplay[=N] [shots=DIR], seed=N, window=WxH, simulate-ads\n";
+    "page parameters: script=NAME | autoplay[=N] [shots=DIR] | driver[=N], seed=N, window=WxH,\n"
+    "                 simulate-ads\n";
 
 struct Options {
     std::string script;
@@ -57,6 +62,10 @@ struct Options {
     bool autoplay = false;
     int autoplayLevel = 1;
     std::string shots;
+    // The page's driver hooks (Module.planecare): a test reads the state, plays the autoplay's
+    // moves (from level select into level N) as real touches and steps the time.
+    bool driver = false;
+    int driverLevel = 1;
 };
 
 template <class T> std::optional<T> wholeNumber(std::string_view s) {
@@ -112,14 +121,15 @@ std::optional<std::string> parseOptions(int argc, char** argv, Options& o) {
             o.window = *size;
         } else if (arg == "--simulate-ads") {
             o.simulateAds = true;
-        } else if (arg == "--autoplay") {
-            o.autoplay = true;
+        } else if (arg == "--autoplay" || arg == "--driver") {
+            (arg == "--autoplay" ? o.autoplay : o.driver) = true;
+            // An optional level number follows.
             if (i + 1 < argc) {
                 if (const auto n = wholeNumber<int>(argv[i + 1])) {
                     if (*n < 1 || *n > 6) {
-                        return "--autoplay takes a level from 1 to 6";
+                        return std::string(arg) + " takes a level from 1 to 6";
                     }
-                    o.autoplayLevel = *n;
+                    (arg == "--autoplay" ? o.autoplayLevel : o.driverLevel) = *n;
                     ++i;
                 }
             }
@@ -132,6 +142,9 @@ std::optional<std::string> parseOptions(int argc, char** argv, Options& o) {
     }
     if (!o.shots.empty() && !o.autoplay) {
         return "--shots goes with --autoplay";
+    }
+    if (o.driver && (o.autoplay || !o.script.empty())) {
+        return "--driver goes without --autoplay and --script";
     }
     return std::nullopt;
 }
@@ -147,16 +160,94 @@ struct Game {
     std::unique_ptr<AppDelegate> app;
     std::optional<harness::Autoplay> autoplay;
     std::unique_ptr<harness::ScriptRunner> runner;
+    // --driver: the autoplay whose moves the page's driver plays.
+    std::optional<harness::Autoplay> driven;
+    double driverTarget = 0; // frames the driver's steps ask for
+    long driverFrames = 0;
     bool over = false;
+    bool firstFrameShown = false;
 };
 
 Game* gGame = nullptr;
+
+std::string number(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.3f", v);
+    return buf;
+}
+
+std::string viewPoint(engine::Vec2 layerPoint) {
+    const engine::Vec2 v = harness::layerToView(layerPoint);
+    return number(static_cast<double>(v.x)) + ", " + number(static_cast<double>(v.y));
+}
+
+// The autoplay's next moves as JSON for the driver, points in canvas pixels: {"over": false,
+// "moves": [{"wait": S} | {"touch": "down|move|up|cancel", "at": [X, Y]} | {"tap": [X, Y]} |
+// {"drag": [X1, Y1, X2, Y2], "seconds": S, "moves": N} | {"key": N}, ...]}.
+std::string drivenMoves() {
+    Game& g = *gGame;
+    std::vector<harness::ScriptCommand> next;
+    const bool going = g.driven && !g.over && g.driven->next(next);
+    std::string out = std::string("{\"over\": ") + (going ? "false" : "true") + ", \"moves\": [";
+    bool first = true;
+    using K = harness::ScriptCommand::Kind;
+    for (const harness::ScriptCommand& c : next) {
+        std::string move;
+        switch (c.kind) {
+        case K::Wait:
+            move = "{\"wait\": " + number(c.seconds) + "}";
+            break;
+        case K::Down:
+        case K::Move:
+        case K::Up:
+        case K::Cancel: {
+            const char* phase = c.kind == K::Down   ? "down"
+                                : c.kind == K::Move ? "move"
+                                : c.kind == K::Up   ? "up"
+                                                    : "cancel";
+            move =
+                std::string("{\"touch\": \"") + phase + "\", \"at\": [" + viewPoint(c.point) + "]}";
+            break;
+        }
+        case K::Tap:
+            move = "{\"tap\": [" + viewPoint(c.point) + "]}";
+            break;
+        case K::Drag:
+            move = "{\"drag\": [" + viewPoint(c.point) + ", " + viewPoint(c.to) +
+                   "], \"seconds\": " + number(c.seconds) +
+                   ", \"moves\": " + std::to_string(c.moves) + "}";
+            break;
+        case K::Key:
+            move = "{\"key\": " + std::to_string(c.key) + "}";
+            break;
+        default: // shots, dumps and the rest: nothing for the driver to do
+            break;
+        }
+        if (!move.empty()) {
+            out += (first ? "" : ", ") + move;
+            first = false;
+        }
+    }
+    return out + "]}";
+}
 
 // clang-format off
 EM_JS(void, planecare_report_end, (int status), {
     Module['planecareStatus'] = status;
     if (Module['onRunEnded']) {
         Module['onRunEnded'](status);
+    }
+});
+
+// The first frame the player sees: its time since the page started loading.
+EM_JS(void, planecare_first_frame, (), {
+    Module['planecareFirstFrameMs'] = performance.now();
+    err('I/web: first frame ' + Math.round(performance.now()) + ' ms after the page began to load');
+});
+
+EM_JS(void, planecare_driver_ready, (), {
+    if (Module['planecareDriverReady']) {
+        Module['planecareDriverReady']();
     }
 });
 // clang-format on
@@ -194,10 +285,14 @@ void frame() {
     if (g.platform->isStepped()) {
         const double start = emscripten_get_now();
         harness::ScriptRunner::End end = harness::ScriptRunner::End::Running;
+        // Only the slice's last frame can show: the others are not drawn.
+        g.platform->renderer()->setDeferred(true);
         do {
             end = g.runner->runSteppedFor(1);
         } while (end == harness::ScriptRunner::End::Running &&
                  emscripten_get_now() - start < kSliceMs);
+        g.platform->renderer()->setDeferred(false);
+        g.platform->renderer()->drawDue(engine::Director::instance());
         if (end != harness::ScriptRunner::End::Running) {
             finish(0);
         }
@@ -211,6 +306,9 @@ void frame() {
     });
     if (!going) {
         finish(0);
+    } else if (!g.firstFrameShown) {
+        g.firstFrameShown = true;
+        planecare_first_frame();
     }
 }
 
@@ -222,8 +320,8 @@ void start() {
     engine::Director& director = engine::Director::instance();
     director.setStore(g.store.get());
 
-    const bool stepped = g.autoplay.has_value() || !g.options.script.empty();
-    g.platform = std::make_unique<engine::WebPlatform>(stepped);
+    const bool stepped = g.autoplay.has_value() || !g.options.script.empty() || g.options.driver;
+    g.platform = std::make_unique<engine::WebPlatform>(stepped, g.options.driver);
     // Leaving the page (or hiding it) keeps what was earned.
     g.platform->setOnHidden([] {
         if (gGame->store) {
@@ -260,10 +358,58 @@ void start() {
             });
         }
     }
+    if (g.options.driver) {
+        g.driven.emplace(
+            harness::Autoplay::Options{.firstLevel = g.options.driverLevel, .drawn = true});
+        planecare_driver_ready();
+        return;
+    }
     emscripten_set_main_loop(frame, 0, 0);
 }
 
 } // namespace
+
+// The driver hooks (only with --driver; see Module.planecare in shell.html).
+extern "C" {
+EMSCRIPTEN_KEEPALIVE const char* planecare_dump() {
+    static std::string json;
+    json = harness::dumpState();
+    return json.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE const char* planecare_to_view(float x, float y) {
+    static std::string json;
+    json = "[" + viewPoint({x, y}) + "]";
+    return json.c_str();
+}
+
+// Steps the driven game on by `seconds`, in whole frames of 1/60 s counted as the script runner
+// counts them (the fractions add up); the touches sent before are delivered in the first frame.
+EMSCRIPTEN_KEEPALIVE void planecare_step(double seconds) {
+    Game& g = *gGame;
+    if (!g.options.driver || g.over || !(seconds >= 0)) {
+        return;
+    }
+    g.driverTarget += seconds / static_cast<double>(harness::kFrameSeconds);
+    engine::WebGLRenderer* renderer = g.platform->renderer();
+    renderer->setDeferred(true);
+    while (g.driverFrames < std::lround(g.driverTarget) && !g.over) {
+        g.platform->frame(harness::kFrameSeconds);
+        ++g.driverFrames;
+        if (engine::Director::instance().hasEnded()) {
+            finish(0);
+        }
+    }
+    renderer->setDeferred(false);
+    renderer->drawDue(engine::Director::instance());
+}
+
+EMSCRIPTEN_KEEPALIVE const char* planecare_autoplay_next() {
+    static std::string json;
+    json = drivenMoves();
+    return json.c_str();
+}
+}
 
 int main(int argc, char** argv) {
     static Game game;

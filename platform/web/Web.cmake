@@ -26,7 +26,7 @@ target_link_options(planecare PRIVATE
   -sENVIRONMENT=web
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=128MB
-  -sEXPORTED_RUNTIME_METHODS=FS
+  -sEXPORTED_RUNTIME_METHODS=FS,ccall
   -sMINIFY_HTML=0
   -lidbfs.js
   "--js-library=${web_dir}/WebAudio.js"

@@ -10,6 +10,7 @@ mergeInto(LibraryManager.library, {
     effectsGain: null,
     music: null, // {path, loop, source}
     effects: {}, // id -> {path, source, gain, stopped}
+    started: 0, // effects started so far
     buffers: {}, // path -> Promise of an AudioBuffer (null when it cannot be decoded)
     unlockEvents: ['pointerdown', 'pointerup', 'touchend', 'mousedown', 'keydown'],
 
@@ -145,6 +146,7 @@ mergeInto(LibraryManager.library, {
       };
       source.start();
       effect.source = source;
+      A.started++;
     });
   },
 

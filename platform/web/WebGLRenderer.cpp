@@ -76,6 +76,7 @@ struct WebGLRenderer::Impl {
     std::vector<std::uint8_t> scratch;
     int width = 0, height = 0;
     int lastCalls = 0, frames = 0;
+    bool deferred = false, due = false;
 
     bool build() {
         const GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader);
@@ -250,7 +251,6 @@ struct WebGLRenderer::Impl {
         }
         glDisable(GL_SCISSOR_TEST);
         lastCalls = calls;
-        ++frames;
     }
 };
 
@@ -266,7 +266,27 @@ bool WebGLRenderer::ready() const {
     return impl_->program != 0;
 }
 
+void WebGLRenderer::setDeferred(bool deferred) {
+    impl_->deferred = deferred;
+}
+
+void WebGLRenderer::drawDue(Director& director) {
+    if (impl_->due) {
+        drawNow(director);
+    }
+}
+
 void WebGLRenderer::render(Director& director) {
+    ++impl_->frames;
+    if (impl_->deferred) {
+        impl_->due = true;
+        return;
+    }
+    drawNow(director);
+}
+
+void WebGLRenderer::drawNow(Director& director) {
+    impl_->due = false;
     if (!ready()) {
         return;
     }

@@ -23,12 +23,21 @@ public:
     WebGLRenderer& operator=(const WebGLRenderer&) = delete;
 
     bool ready() const;
-    // Draws the frame into the canvas (the browser shows it when the frame's work is done).
+    // Draws the frame into the canvas (the browser shows it when the frame's work is done); while
+    // deferred it only notes that a frame is due.
     void render(Director& director) override;
+    // Deferred: frames stepped many to one page frame are drawn once, by drawDue() (only the last
+    // is shown anyway).
+    void setDeferred(bool deferred);
+    // Draws the frame if one is due.
+    void drawDue(Director& director);
+    // Draws the frame now, deferred or not.
+    void drawNow(Director& director);
     // What the canvas holds now, rows top down (read back from the drawing buffer).
     RgbaImage readPixels() const;
 
     int drawCalls() const;
+    // Frames the director had drawn (deferred ones included).
     int framesDrawn() const;
 
 private:

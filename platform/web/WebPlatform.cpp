@@ -35,7 +35,7 @@ EM_BOOL onVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* data) 
 
 } // namespace
 
-WebPlatform::WebPlatform(bool stepped) : stepped_(stepped) {}
+WebPlatform::WebPlatform(bool stepped, bool live) : stepped_(stepped), live_(live || !stepped) {}
 
 WebPlatform::~WebPlatform() {
     shutdown();
@@ -79,7 +79,7 @@ bool WebPlatform::init(Size windowSize) {
         shutdown();
         return false;
     }
-    if (!stepped_) {
+    if (live_) {
         audio_ = std::make_unique<WebAudio>();
         input_.setScale(static_cast<float>(emscripten_get_device_pixel_ratio()));
         if (fixedSize_) {
@@ -101,7 +101,7 @@ bool WebPlatform::init(Size windowSize) {
 
 void WebPlatform::shutdown() {
     Director::instance().detach(*this);
-    if (!stepped_ && context_ != 0) {
+    if (live_ && context_ != 0) {
         input_.detach();
         emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, nullptr);
         emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, nullptr);
@@ -173,8 +173,9 @@ bool WebPlatform::saveFrame(const std::string& pngPath) {
         log(LogPriority::Warn, kTag, "no frame drawn yet; %s not written", pngPath.c_str());
         return false;
     }
-    // What the canvas showed may be gone; the state is unchanged, so draw it again.
-    renderer_->render(Director::instance());
+    // What the canvas showed may be gone (or not drawn yet when frames are deferred); the state is
+    // unchanged, so draw it again.
+    renderer_->drawNow(Director::instance());
     const std::string png = encodePng(renderer_->readPixels());
     std::ofstream out(pngPath, std::ios::binary | std::ios::trunc);
     out << png;

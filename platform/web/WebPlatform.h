@@ -5,9 +5,10 @@
 // or the tablet turned (touches map through the same area). Its clock is the page's; the page
 // drives frames (requestAnimationFrame through emscripten's main loop calling the platform
 // core's loopFrame), and its events arrive between frames (WebInput; the page hidden or shown is
-// the app going to the background or coming back). Stepped (a script or the autoplay in the
-// page), time advances only through frame(), the page's own input is not read and the audio is
-// the silent recorder, as offscreen on the desktop. saveFrame draws the current state again and
+// the app going to the background or coming back). Stepped, time advances only through frame():
+// for a script or the autoplay in the page the page's own input is not read and the audio is the
+// silent recorder, as offscreen on the desktop; a driven page (a test playing with real touches)
+// steps time but keeps the page's input and sound. saveFrame draws the current state again and
 // writes it as PNG (into the page's file system). Needs emscripten with WebGL 2.
 #pragma once
 
@@ -27,7 +28,8 @@ class WebPlatform : public Platform {
 public:
     static constexpr const char* kCanvas = "#canvas";
 
-    explicit WebPlatform(bool stepped);
+    // live: the page's input and sound (always when not stepped).
+    WebPlatform(bool stepped, bool live);
     ~WebPlatform() override;
     WebPlatform(const WebPlatform&) = delete;
     WebPlatform& operator=(const WebPlatform&) = delete;
@@ -55,6 +57,7 @@ private:
     Size pageCanvasSize() const;
 
     const bool stepped_;
+    const bool live_;
     int context_ = 0;
     std::unique_ptr<WebGLRenderer> renderer_;
     std::unique_ptr<WebAudio> audio_;
