@@ -36,3 +36,10 @@ target_link_options(planecare PRIVATE
   "--exclude-file=${PLANECARE_WEB_ASSETS}/.assets")
 set_property(TARGET planecare APPEND PROPERTY LINK_DEPENDS
   "${web_dir}/WebAudio.js" "${web_dir}/shell.html" ${web_scripts} ${web_asset_files})
+
+# The page's icon: the game's own.
+add_custom_command(TARGET planecare POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different "${PLANECARE_WEB_ASSETS}/icons/planecare-64.png"
+          "${CMAKE_BINARY_DIR}/icon.png"
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different "${PLANECARE_WEB_ASSETS}/icons/planecare-256.png"
+          "${CMAKE_BINARY_DIR}/icon-256.png")

@@ -64,18 +64,15 @@ GLuint compile(GLenum kind, const char* source) {
 } // namespace
 
 struct WebGLRenderer::Impl {
-    WebPictures& pictures = WebPictures::instance();
+    WebPictures pictures;
     DrawListBuilder builder;
     DrawList list;
     GLuint program = 0, vertexBuffer = 0, indexBuffer = 0, vertexArray = 0;
     GLint sizeUniform = -1;
-    std::vector<GLuint> textures;
-    std::vector<size_t> uploaded; // additions of each page already in its texture
     std::vector<DrawVertex> vertices;
     std::vector<GLuint> indices;
-    std::vector<std::uint8_t> scratch;
     int width = 0, height = 0;
-    int lastCalls = 0, frames = 0;
+    int lastCalls = 0, lastQuads = 0, frames = 0;
     bool deferred = false, due = false;
 
     bool build() {
@@ -127,11 +124,6 @@ struct WebGLRenderer::Impl {
     }
 
     ~Impl() {
-        for (GLuint t : textures) {
-            if (t != 0) {
-                glDeleteTextures(1, &t);
-            }
-        }
         if (program != 0) {
             glDeleteBuffers(1, &vertexBuffer);
             glDeleteBuffers(1, &indexBuffer);
@@ -140,48 +132,23 @@ struct WebGLRenderer::Impl {
         }
     }
 
-    GLuint texture(int page) {
-        if (page < 0 || page >= pictures.pageCount()) {
-            return 0;
+    // As the desktop's SDL renderer blends: straight alpha, additive (the destination's alpha
+    // kept), or none for opaque pictures.
+    static void blend(DrawBlend b) {
+        switch (b) {
+        case DrawBlend::Additive:
+            glEnable(GL_BLEND);
+            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+            break;
+        case DrawBlend::Opaque:
+            glDisable(GL_BLEND);
+            break;
+        case DrawBlend::Normal:
+            glEnable(GL_BLEND);
+            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE,
+                                GL_ONE_MINUS_SRC_ALPHA);
+            break;
         }
-        const auto p = static_cast<size_t>(page);
-        if (textures.size() <= p) {
-            textures.resize(p + 1, 0);
-            uploaded.resize(p + 1, 0);
-        }
-        const RgbaImage& image = pictures.page(page);
-        const std::vector<PixelRect>& adds = pictures.pageAdditions(page);
-        if (textures[p] == 0) {
-            glGenTextures(1, &textures[p]);
-            glBindTexture(GL_TEXTURE_2D, textures[p]);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.width, image.height, 0, GL_RGBA,
-                         GL_UNSIGNED_BYTE, image.pixels.data());
-            uploaded[p] = adds.size();
-            return textures[p];
-        }
-        glBindTexture(GL_TEXTURE_2D, textures[p]);
-        for (size_t k = uploaded[p]; k < adds.size(); ++k) {
-            const PixelRect& r = adds[k];
-            // Rows of the rectangle, packed, since the page's rows are longer.
-            const size_t row = static_cast<size_t>(r.w) * 4;
-            scratch.resize(row * static_cast<size_t>(r.h));
-            for (int y = 0; y < r.h; ++y) {
-                std::memcpy(scratch.data() + static_cast<size_t>(y) * row,
-                            image.pixels.data() +
-                                (static_cast<size_t>(r.y + y) * static_cast<size_t>(image.width) +
-                                 static_cast<size_t>(r.x)) *
-                                    4,
-                            row);
-            }
-            glTexSubImage2D(GL_TEXTURE_2D, 0, r.x, r.y, r.w, r.h, GL_RGBA, GL_UNSIGNED_BYTE,
-                            scratch.data());
-        }
-        uploaded[p] = adds.size();
-        return textures[p];
     }
 
     // The list's vertices and indices as one upload: indices made absolute, plain rectangles
@@ -234,23 +201,19 @@ struct WebGLRenderer::Impl {
             }
             const size_t at = first;
             first += static_cast<size_t>(cmd.indexCount);
-            const GLuint t = texture(cmd.page);
+            const GLuint t = pictures.pageTexture(cmd.page);
             if (t == 0) {
                 continue;
             }
             glBindTexture(GL_TEXTURE_2D, t);
-            if (cmd.blend == DrawBlend::Additive) {
-                glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
-            } else {
-                glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE,
-                                    GL_ONE_MINUS_SRC_ALPHA);
-            }
+            blend(cmd.blend);
             glDrawElements(GL_TRIANGLES, cmd.indexCount, GL_UNSIGNED_INT,
                            reinterpret_cast<const void*>(at * sizeof(GLuint)));
             ++calls;
         }
         glDisable(GL_SCISSOR_TEST);
         lastCalls = calls;
+        lastQuads = l.quads;
     }
 };
 
@@ -314,6 +277,11 @@ RgbaImage WebGLRenderer::readPixels() const {
 
 int WebGLRenderer::drawCalls() const {
     return impl_->lastCalls;
+}
+
+RenderStats WebGLRenderer::stats() const {
+    return {impl_->lastCalls, impl_->lastQuads, impl_->pictures.textureCount(),
+            impl_->pictures.textureBytes()};
 }
 
 int WebGLRenderer::framesDrawn() const {

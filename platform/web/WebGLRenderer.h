@@ -1,8 +1,9 @@
 // WebGLRenderer: the engine's renderer on a WebGL 2 context. Each frame the engine's
-// DrawListBuilder turns the director's frame into a draw list on WebPictures' pages; this
-// renderer uploads what the pages have gained and submits the list: one vertex and one index
-// upload, then one draw call per command (pictures blended as the desktop's SDL renderer blends:
-// straight alpha, or additive), the bars kept black by a scissor. Textures filter linearly, as
+// DrawListBuilder turns the director's frame into a draw list on the pages of its own
+// WebPictures (which uploads pictures as they are first used); this renderer submits the list:
+// one vertex and one index upload, then one draw call per command (pictures blended as the
+// desktop's SDL renderer blends: straight alpha, additive, or not at all for opaque ones), the
+// bars kept black by a scissor. Textures filter linearly, as
 // on the desktop's GPU renderers. It does not walk the scene, decode pictures or create the
 // context (WebPlatform does). Main thread only.
 #pragma once
@@ -37,6 +38,7 @@ public:
     RgbaImage readPixels() const;
 
     int drawCalls() const;
+    RenderStats stats() const override;
     // Frames the director had drawn (deferred ones included).
     int framesDrawn() const;
 
