@@ -23,6 +23,9 @@
 #include "platform/headless/HeadlessPlatform.h"
 
 #include <charconv>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -207,6 +210,12 @@ std::unique_ptr<engine::Platform> makePlatform(const Options& o) {
 } // namespace
 
 int main(int argc, char** argv) {
+#if defined(__GLIBC__)
+    // Pictures, decoded images and software textures of megabytes come and go with the scenes.
+    // Each gets a mapping of its own, so that freeing it gives the memory back: glibc would raise
+    // its threshold after the first such free and keep later ones in the heap, which only grows.
+    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+#endif
     Options options;
     if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
         std::cout << kUsage;
