@@ -338,6 +338,9 @@ void CabinCleaning::levelTouchBegan(engine::Touch*) {
             TapItem();
             ShowIndication();
             if (k == kYellowTool) {
+                // The bubbles come out at the sponge's foot from the first frame, not where the
+                // emitter was last left (the layer's origin before the first rub).
+                soapBubbles->setPosition(tool->position());
                 soapBubbles->start();
             }
         }

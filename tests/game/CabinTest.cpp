@@ -345,6 +345,25 @@ TEST_P(CabinTest, BothWhiteDustsHitInOneMoveFinishTheTask) {
     EXPECT_FLOAT_EQ(sprite(tool(4))->scale(), GetParam().tool4Scale);
 }
 
+TEST_P(CabinTest, TheSoapBubblesComeOutAtTheSpongesFootFromItsPickOn) {
+    putAllItemsInTheBin();
+    cleanWall();
+    auto* bubbles = dynamic_cast<engine::ParticleSystem*>(screen()->childByName("soapBubbles"));
+    ASSERT_NE(bubbles, nullptr);
+    EXPECT_FALSE(bubbles->isActive());
+    down(boxCentre(tool(2)));
+    EXPECT_TRUE(bubbles->isActive());
+    EXPECT_EQ(bubbles->position(), at(tool(2))) << "not at the layer's origin before a move";
+    wait(0.2f);
+    move({500, 300});
+    EXPECT_EQ(bubbles->position(), (Vec2{500, 400})) << "under the finger with the sponge";
+    up({500, 300});
+    EXPECT_FALSE(bubbles->isActive());
+    wait(0.3f);
+    down(boxCentre(tool(2)));
+    EXPECT_EQ(bubbles->position(), at(tool(2))) << "not where the last rub ended";
+}
+
 TEST_P(CabinTest, TheFloorToolCleansWhereItsWorkingAreaHoldsTheDustsCentre) {
     const CabinCase& c = GetParam();
     putAllItemsInTheBin();
