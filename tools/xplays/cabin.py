@@ -2,12 +2,17 @@
 
     xvfb-run -s '-screen 0 1280x720x24' tools/xmouse.py tools/xplays/cabin.py
 
-From the main menu into level 1; an item let go in the aisle first (it must glide home), then
-every loose item carried by its picture into the bin's drawn opening; each tool taken from the
-side panel and its visible working part put on the dirt and rubbed (the brush, the sponge's
-face, the duster's feathers, the vacuum's floor nozzle or the mop's head, where the pictures
-draw them), the finger lifted once mid-rub; the next button into the galley, played the same
-way, and its next button into level 3. Screenshots at the start, in every task and at the end.
+From the main menu into level 1, one item into the bin, the back key to level select and level 1
+again (a fresh cabin). Then as a child plays, mistakes included: presses on the empty panel and
+on the bin (nothing moves), an item let go in the aisle (it glides home under the others), every
+loose item carried by its picture into the bin's drawn opening; each tool taken from the side
+panel and its visible working part put on the dirt and rubbed (the brush, the sponge's face, the
+duster's feathers, the vacuum's floor nozzle or the mop's head, where the pictures draw them):
+the brush let go over nothing first (home, panel shown), the finger lifted once mid-rub, the
+duster left in hand by a touch that ended in its hold and brought back by a press anywhere; the
+next button into the galley, played the same way, and its next button into level 3. Checks the
+counts, sounds and positions on the way (a fault is reported and play goes on); screenshots at
+the start, in every task and at the end.
 """
 
 CARRY_ABOVE = 100  # the level carries items and tools this far above the finger
