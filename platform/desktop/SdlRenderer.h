@@ -1,10 +1,11 @@
 // SdlRenderer: the engine's renderer on an SDL_Renderer (a window's or a software one). Each
-// frame the engine's DrawListBuilder turns the director's frame into a draw list on the shared
-// atlas pages; this renderer uploads the pages' new pictures and submits the list, one
-// SDL_RenderGeometry call per command. Textures filter linearly on GPU renderers and take the
-// nearest texel on SDL's software renderer (see texture()), which also gets its upright plain
-// rectangles as fills and needs a few workarounds for SDL 2.26's triangle filler (see
-// quarterTurn and splits).
+// frame the engine's DrawListBuilder turns the director's frame into a draw list on the pages of
+// this renderer's own PictureAtlas (which uploads each picture into its page texture when first
+// used and drops what no running scene names); the renderer submits the list, one
+// SDL_RenderGeometry call per command, and reports what the frame cost (stats()). Textures filter
+// linearly on GPU renderers and take the nearest texel on SDL's software renderer, which also
+// gets its upright plain rectangles as fills and needs a few workarounds for SDL 2.26's triangle
+// filler (see quarterTurn and splits).
 // It does not walk the scene, own the SDL_Renderer, open windows or read input. Needs SDL2,
 // SDL2_image (through PictureAtlas) and the engine's draw list; main thread only. No SDL type
 // leaks out of here.
