@@ -237,6 +237,17 @@ bool decodePng(const std::uint8_t* data, std::size_t size, RgbaImage& out, std::
             why = "a chunk runs past the end of the file";
             return false;
         }
+        // As libpng: a damaged critical chunk (upper-case first letter) fails the picture, a
+        // damaged ancillary one is skipped.
+        const uLong crc = crc32(0L, type, static_cast<uInt>(length + 4));
+        if (crc != be32(body + length)) {
+            if ((type[0] & 0x20) == 0) {
+                why = "a damaged chunk";
+                return false;
+            }
+            at += 12 + static_cast<std::size_t>(length);
+            continue;
+        }
         if (std::memcmp(type, "IHDR", 4) == 0 && length >= 13) {
             h.width = be32(body);
             h.height = be32(body + 4);
