@@ -46,14 +46,15 @@ function chromiumPath() {
 }
 
 // Headless Chromium on a new empty profile (removed on close), the window 1280 x 720 at one
-// device pixel per CSS pixel, touch enabled. Rejects when Chromium cannot start.
-async function launch() {
+// device pixel per CSS pixel, touch enabled, with `extraArgs` added. Rejects when Chromium cannot
+// start.
+async function launch(extraArgs = []) {
   const executablePath = chromiumPath();
   if (!executablePath) throw new Error('no chromium on PATH (PLANECARE_CHROMIUM names another)');
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'planecare-chromium-'));
   const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
     '--disable-background-networking', '--disable-component-update', '--disable-sync',
-    '--enable-unsafe-swiftshader'];
+    '--enable-unsafe-swiftshader', ...extraArgs];
   // The sandbox cannot run as root.
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   let context;

@@ -1,7 +1,9 @@
 // The browser version in headless Chromium: scripts give the desktop's dumps, a frame looks like
 // the desktop's offscreen shot of the same moment, trusted touches play from the road menu
-// through level select into level 1 and on to its end with sound after the first touch, the
-// store survives a reload, and the autoplay plays every level that exists to its end. Needs
+// through level select into level 1 and on to its end with sound after the first touch (and no
+// cover where the browser allows sound at once), the picture keeps its shape with bars when the
+// page turns, the store survives a reload, and the autoplay plays every level that exists to its
+// end. Needs
 // build/web (./run.sh web builds it) and build/planecare; skipped with one line where Chromium
 // cannot start.
 'use strict';
@@ -194,6 +196,48 @@ describe('playing with touch', () => {
     assert.ok(await b.peek(page, 'Module.planecareAudio.started') > started, 'the level played sounds');
     await page.close();
   });
+});
+
+test('the picture keeps its shape between black bars when the page turns to portrait', async (t) => {
+  if (skipIfNoBrowser(t)) return;
+  const live = await b.openPage(browser.context);
+  await live.goto(server.url);
+  await b.waitFor(live, "typeof Module !== 'undefined' && Module.planecareFirstFrameMs", 30000,
+    'the first frame');
+  await live.setViewportSize({ width: 600, height: 900 });
+  await b.waitFor(live, "document.getElementById('canvas').height === 900", 5000, 'the resize');
+  await b.sleep(200);
+  const shot = b.readPng(await live.locator('#canvas').screenshot());
+  assert.equal(shot.width, 600);
+  assert.equal(shot.height, 900);
+  // 16:9 in 600 x 900: the picture is 600 x 337.5, from y = 281.25.
+  const row = (y) => {
+    let sum = 0;
+    for (let x = 0; x < shot.width; x++) {
+      const i = (y * shot.width + x) * 4;
+      sum += shot.rgba[i] + shot.rgba[i + 1] + shot.rgba[i + 2];
+    }
+    return sum / shot.width;
+  };
+  for (const y of [5, 270, 630, 890]) assert.equal(row(y), 0, `row ${y} is a black bar`);
+  for (const y of [300, 450, 600]) assert.ok(row(y) > 60, `row ${y} shows the game`);
+  await live.setViewportSize({ width: 1280, height: 720 });
+  await live.close();
+});
+
+test('a browser that allows sound at once shows no cover', async (t) => {
+  if (skipIfNoBrowser(t)) return;
+  const other = await b.launch(['--autoplay-policy=no-user-gesture-required']);
+  try {
+    const page = await b.openPage(other.context);
+    await page.goto(server.url);
+    await b.waitFor(page, "typeof Module !== 'undefined' && Module.planecareAudio && " +
+      "Module.planecareAudio.ctx.state === 'running'", 10000, 'running sound');
+    await b.sleep(500);
+    assert.equal(await b.peek(page, coverShown), false);
+  } finally {
+    await other.close();
+  }
 });
 
 test('the store survives a reload', async (t) => {
