@@ -2,8 +2,8 @@
 // browser build decodes the game's pictures to the same pixels as the desktop's image library.
 // Decodes every PNG colour type at bit depths 1 to 16 (16-bit samples keep their high byte, as
 // the desktop's loader does), with transparency chunks and Adam7 interlacing, checking every
-// chunk's CRC; other ancillary chunks (gamma, colour profiles) are ignored there too. Encodes 8-bit RGBA without filtering.
-// It does not read files or know about textures.
+// chunk's CRC; other ancillary chunks (gamma, colour profiles) are ignored there too. Encodes 8-bit
+// RGBA without filtering. It does not read files or know about textures.
 #pragma once
 
 #include <cstddef>
