@@ -4,8 +4,9 @@
 // reaches only the effect it names; the effects volume times an effect's gain is what it plays
 // at, also for effects already playing; pitch sets the playback rate, pan a stereo panner. An
 // effect that ends by itself is marked ended on the main loop. Browsers start the sound only after
-// the first touch, click or key on the page (WebAudio.js listens for it); until then what is
-// asked plays silently from where it would be. A file the browser cannot decode logs one line and
+// the first touch, click or key on the page (WebAudio.js listens for it); until then the music
+// and looping effects wait to start, and other effects end unheard (they would all sound late,
+// at once). A file the browser cannot decode logs one line and
 // plays nothing. The JavaScript side is platform/web/WebAudio.js.
 #pragma once
 

@@ -115,6 +115,12 @@ mergeInto(LibraryManager.library, {
       _planecare_audio_effect_ended(id);
       return;
     }
+    // Before the first touch the context is held: a short effect asked for then would sound
+    // late, all at once, when it starts; it ends unheard instead (loops wait and play).
+    if (A.ctx.state !== 'running' && !loop) {
+      _planecare_audio_effect_ended(id);
+      return;
+    }
     var effect = { path: UTF8ToString(pathPtr), source: null, stopped: false };
     A.effects[id] = effect;
     A.effectsGain.gain.value = A.clamp(volume);
