@@ -248,9 +248,27 @@ void WebGLRenderer::render(Director& director) {
     drawNow(director);
 }
 
+void WebGLRenderer::contextLost() {
+    lost_ = true;
+}
+
+void WebGLRenderer::contextRestored() {
+    // The old objects went with the old context: a new set, with the counts carried over.
+    const int frames = impl_->frames;
+    const bool deferred = impl_->deferred;
+    impl_ = std::make_unique<Impl>();
+    if (!impl_->build()) {
+        impl_->program = 0;
+    }
+    impl_->frames = frames;
+    impl_->deferred = deferred;
+    impl_->due = true;
+    lost_ = false;
+}
+
 void WebGLRenderer::drawNow(Director& director) {
     impl_->due = false;
-    if (!ready()) {
+    if (!ready() || lost_) {
         return;
     }
     emscripten_webgl_get_drawing_buffer_size(emscripten_webgl_get_current_context(), &impl_->width,

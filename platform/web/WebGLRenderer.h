@@ -37,6 +37,12 @@ public:
     // What the canvas holds now, rows top down (read back from the drawing buffer).
     RgbaImage readPixels() const;
 
+    // The context was lost (a GPU reset, or the browser reclaiming it): nothing is drawn until it
+    // is restored; then every GL object is made again and the pictures are uploaded anew.
+    void contextLost();
+    void contextRestored();
+    bool lost() const { return lost_; }
+
     int drawCalls() const;
     RenderStats stats() const override;
     // Frames the director had drawn (deferred ones included).
@@ -45,6 +51,7 @@ public:
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
+    bool lost_ = false;
 };
 
 } // namespace engine

@@ -28,6 +28,16 @@ EM_BOOL onResize(int, const EmscriptenUiEvent*, void* data) {
     return EM_FALSE;
 }
 
+EM_BOOL onContextLost(int, const void*, void* data) {
+    static_cast<WebPlatform*>(data)->context(false);
+    return EM_TRUE; // the browser may then restore it
+}
+
+EM_BOOL onContextRestored(int, const void*, void* data) {
+    static_cast<WebPlatform*>(data)->context(true);
+    return EM_TRUE;
+}
+
 EM_BOOL onVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* data) {
     static_cast<WebPlatform*>(data)->visibility(e->hidden != 0);
     return EM_FALSE;
@@ -90,6 +100,8 @@ bool WebPlatform::init(Size windowSize) {
         input_.attach(kCanvas);
         emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_FALSE, onResize);
         emscripten_set_visibilitychange_callback(this, EM_FALSE, onVisibility);
+        emscripten_set_webglcontextlost_callback(kCanvas, this, EM_FALSE, onContextLost);
+        emscripten_set_webglcontextrestored_callback(kCanvas, this, EM_FALSE, onContextRestored);
     }
     log(LogPriority::Info, kTag, "canvas %dx%d, WebGL 2%s", static_cast<int>(canvas_.width),
         static_cast<int>(canvas_.height), stepped_ ? ", stepped" : "");
@@ -105,6 +117,8 @@ void WebPlatform::shutdown() {
         input_.detach();
         emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, nullptr);
         emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, nullptr);
+        emscripten_set_webglcontextlost_callback(kCanvas, nullptr, EM_FALSE, nullptr);
+        emscripten_set_webglcontextrestored_callback(kCanvas, nullptr, EM_FALSE, nullptr);
     }
     renderer_.reset();
     audio_.reset();
@@ -142,6 +156,20 @@ void WebPlatform::pageResized() {
                                        static_cast<int>(size.height));
     // The picture keeps its shape, centred with black bars.
     Director::instance().onFrameResized(size, View::centredArea(size, shape_));
+}
+
+void WebPlatform::context(bool restored) {
+    if (renderer_ == nullptr) {
+        return;
+    }
+    if (!restored) {
+        log(LogPriority::Warn, kTag, "the WebGL context was lost; drawing again once it is back");
+        renderer_->contextLost();
+        return;
+    }
+    emscripten_webgl_make_context_current(context_);
+    renderer_->contextRestored();
+    log(LogPriority::Info, kTag, "the WebGL context is back");
 }
 
 void WebPlatform::visibility(bool hidden) {

@@ -9,7 +9,8 @@
 // for a script or the autoplay in the page the page's own input is not read and the audio is the
 // silent recorder, as offscreen on the desktop; a driven page (a test playing with real touches)
 // steps time but keeps the page's input and sound. saveFrame draws the current state again and
-// writes it as PNG (into the page's file system). Needs emscripten with WebGL 2.
+// writes it as PNG (into the page's file system). A lost WebGL context draws nothing until the
+// browser restores it; the game runs on meanwhile. Needs emscripten with WebGL 2.
 #pragma once
 
 #include "engine/audio/AudioEngine.h"
@@ -49,9 +50,11 @@ public:
     Size canvasSize() const { return canvas_; }
     WebGLRenderer* renderer() const { return renderer_.get(); }
 
-    // For the callbacks: the page was resized / hidden or shown.
+    // For the callbacks: the page was resized / hidden or shown / its WebGL context was lost or
+    // restored (the renderer makes everything again then).
     void pageResized();
     void visibility(bool hidden);
+    void context(bool restored);
 
 private:
     Size pageCanvasSize() const;

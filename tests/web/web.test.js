@@ -2,7 +2,7 @@
 // the desktop's offscreen shot of the same moment, trusted touches play from the road menu
 // through level select into level 1 and on to its end with sound after the first touch (and no
 // cover where the browser allows sound at once), the picture keeps its shape with bars when the
-// page turns, the store survives a reload, and the autoplay plays every level that exists to its
+// page turns, a lost WebGL context draws again once it is back, the store survives a reload, and the autoplay plays every level that exists to its
 // end. Needs
 // build/web (./run.sh web builds it) and build/planecare; skipped with one line where Chromium
 // cannot start.
@@ -223,6 +223,29 @@ test('the picture keeps its shape between black bars when the page turns to port
   for (const y of [300, 450, 600]) assert.ok(row(y) > 60, `row ${y} shows the game`);
   await live.setViewportSize({ width: 1280, height: 720 });
   await live.close();
+});
+
+test('a lost WebGL context draws the game again once it is back', async (t) => {
+  if (skipIfNoBrowser(t)) return;
+  const page = await b.openPage(browser.context);
+  await page.goto(server.url);
+  await b.waitFor(page, "typeof Module !== 'undefined' && Module.planecareFirstFrameMs", 30000,
+    'the first frame');
+  const lose = "document.getElementById('canvas').getContext('webgl2')" +
+    ".getExtension('WEBGL_lose_context')";
+  await b.peek(page, `window.planecareLose = ${lose}; window.planecareLose.loseContext(); true`);
+  const said = (text) => page.lines.some((l) => l.includes(text));
+  for (let i = 0; i < 100 && !said('context was lost'); i++) await b.sleep(20);
+  assert.ok(said('context was lost'), 'the loss is logged');
+  await b.peek(page, 'window.planecareLose.restoreContext(); true');
+  for (let i = 0; i < 100 && !said('context is back'); i++) await b.sleep(20);
+  assert.ok(said('context is back'), 'the return is logged');
+  await b.sleep(300);
+  const shot = b.readPng(await page.locator('#canvas').screenshot());
+  let lit = 0;
+  for (let i = 0; i < shot.rgba.length; i += 4) lit += shot.rgba[i] + shot.rgba[i + 1] > 60 ? 1 : 0;
+  assert.ok(lit > shot.width * shot.height * 0.5, 'the game shows again');
+  await page.close();
 });
 
 test('a browser that allows sound at once shows no cover', async (t) => {
