@@ -52,13 +52,14 @@ constexpr double kSliceMs = 40.0;
 
 constexpr const char* kUsage =
     "page parameters: script=NAME | autoplay[=N] [shots=DIR] | driver[=N], seed=N, window=WxH,\n"
-    "                 simulate-ads\n";
+    "                 simulate-ads, stats\n";
 
 struct Options {
     std::string script;
     std::optional<std::uint64_t> seed;
     engine::Size window{0, 0};
     bool simulateAds = false;
+    bool stats = false;
     bool autoplay = false;
     int autoplayLevel = 1;
     std::string shots;
@@ -121,6 +122,8 @@ std::optional<std::string> parseOptions(int argc, char** argv, Options& o) {
             o.window = *size;
         } else if (arg == "--simulate-ads") {
             o.simulateAds = true;
+        } else if (arg == "--stats") {
+            o.stats = true;
         } else if (arg == "--autoplay" || arg == "--driver") {
             (arg == "--autoplay" ? o.autoplay : o.driver) = true;
             // An optional level number follows.
@@ -348,6 +351,7 @@ void start() {
         finish(kExitFailed);
         return;
     }
+    director.setDisplayStats(g.options.stats);
     g.host->start();
     if (g.autoplay || !g.options.script.empty()) {
         g.runner = std::make_unique<harness::ScriptRunner>(g.script.commands, *g.platform, *g.app,

@@ -94,23 +94,25 @@ describe('scripts in the page', () => {
     await page.close();
   });
 
-  test('a frame looks like the desktop offscreen shot of the same moment', async (t) => {
-    if (skipIfNoBrowser(t)) return;
-    const page = await b.openPage(browser.context);
-    await runScript(page, 'shot_level_select.script');
-    const desktop = b.readPng(fs.readFileSync(
-      path.join(b.desktopRun('--offscreen', 'shot_level_select.script'), 'level_select.png')));
-    // The shot the page saved, and what the browser shows.
-    const saved = b.readPng(await readFile(page, '/level_select.png'));
-    const shown = b.readPng(await page.locator('#canvas').screenshot());
-    for (const [what, picture] of [['saved', saved], ['shown', shown]]) {
-      const d = compare(picture, desktop);
-      assert.ok(d.mean <= kMeanTolerance && d.farShare <= kFarShare,
-        `the ${what} frame differs from the desktop's: mean ${d.mean.toFixed(2)}, ` +
-        `${(d.farShare * 100).toFixed(2)} % far off`);
-    }
-    await page.close();
-  });
+  for (const [script, png] of [['shot_level_select.script', 'level_select.png'],
+    ['shot_level_frame.script', 'level_frame.png']]) {
+    test(`a frame looks like the desktop offscreen shot of the same moment: ${png}`, async (t) => {
+      if (skipIfNoBrowser(t)) return;
+      const page = await b.openPage(browser.context);
+      await runScript(page, script);
+      const desktop = b.readPng(fs.readFileSync(path.join(b.desktopRun('--offscreen', script), png)));
+      // The shot the page saved, and what the browser shows.
+      const saved = b.readPng(await readFile(page, `/${png}`));
+      const shown = b.readPng(await page.locator('#canvas').screenshot());
+      for (const [what, picture] of [['saved', saved], ['shown', shown]]) {
+        const d = compare(picture, desktop);
+        assert.ok(d.mean <= kMeanTolerance && d.farShare <= kFarShare,
+          `the ${what} frame differs from the desktop's: mean ${d.mean.toFixed(2)}, ` +
+          `${(d.farShare * 100).toFixed(2)} % far off`);
+      }
+      await page.close();
+    });
+  }
 });
 
 // Plays the autoplay's moves in a driven page (?driver) as trusted touches, stepping the game's
