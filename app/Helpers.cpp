@@ -68,10 +68,28 @@ engine::Sprite* createSprite(engine::Node* parent, const std::string& file, engi
     return sprite;
 }
 
+engine::Sprite* createSprite(engine::Node* parent, const std::string& file, engine::Vec2 pos, int z,
+                             const std::string& name) {
+    engine::Sprite* sprite = createSprite(parent, file, pos, static_cast<unsigned>(z), 1, 1);
+    sprite->setName(name);
+    return sprite;
+}
+
+std::string numberedPicture(const char* format, int n) {
+    char name[64];
+    std::snprintf(name, sizeof name, format, n);
+    return name;
+}
+
 void TapEffect(engine::Node* node) {
     const float s = node->scale();
     node->runAction(engine::Sequence::create(engine::ScaleTo::create(kTapStepSeconds, s + kTapGrow),
                                              engine::ScaleTo::create(kTapStepSeconds, s)));
+}
+
+std::unique_ptr<engine::Action> pulseForever(float stepSeconds, float to, float back) {
+    return engine::RepeatForever::create(engine::Sequence::create(
+        engine::ScaleTo::create(stepSeconds, to), engine::ScaleTo::create(stepSeconds, back)));
 }
 
 void playSound(const std::string& file) {

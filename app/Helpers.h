@@ -4,8 +4,10 @@
 // director's audio (calls are skipped while there is none) and the engine's random source.
 #pragma once
 
+#include "engine/actions/Action.h"
 #include "engine/math/Vec2.h"
 
+#include <memory>
 #include <string>
 
 namespace engine {
@@ -17,9 +19,16 @@ class Sprite;
 // so all ones means -1), places it at `pos` and sets its scales. The parent owns it.
 engine::Sprite* createSprite(engine::Node* parent, const std::string& file, engine::Vec2 pos,
                              unsigned z, float sx, float sy);
+// The same at scale 1, named `name` (the member that keeps it).
+engine::Sprite* createSprite(engine::Node* parent, const std::string& file, engine::Vec2 pos, int z,
+                             const std::string& name);
+// The picture of number `n` of a numbered series: `format` holds one %d ("I_WhiteDust%d.png").
+std::string numberedPicture(const char* format, int n);
 
 // Pulse: to (scale + 0.1) in 0.2 s, back in 0.2 s; both targets taken now.
 void TapEffect(engine::Node* node);
+// For ever: a scale to `to`, then back to `back`, each over `stepSeconds`.
+std::unique_ptr<engine::Action> pulseForever(float stepSeconds, float to, float back = 1.0f);
 
 // One-shot effect; the id is not kept.
 void playSound(const std::string& file);

@@ -19,7 +19,7 @@ constexpr const char* kEnableKey = "EnableTouch";
 
 constexpr const char* kMenuImage = "setting_Menu.png";
 constexpr const char* kNextImage = "setting_next.png";
-constexpr unsigned kButtonZ = 100;
+constexpr int kButtonZ = 100;
 constexpr float kButtonEdge = 60.0f; // from the top and the sides; the inset pushes outward
 
 constexpr float kPressScale = 0.9f;
@@ -46,12 +46,6 @@ bool hits(const engine::Node* node, engine::Vec2 point) {
     return node->boundingBox().containsPoint(point);
 }
 
-std::unique_ptr<engine::Action> pulseForever(float to) {
-    return engine::RepeatForever::create(
-        engine::Sequence::create(engine::ScaleTo::create(kPulseStepSeconds, to),
-                                 engine::ScaleTo::create(kPulseStepSeconds, 1.0f)));
-}
-
 } // namespace
 
 LevelFrame::LevelFrame(SceneFactory self) : row_(rowFor(self)) {}
@@ -71,20 +65,18 @@ bool LevelFrame::init() {
     createBeforeBackground();
 
     const engine::Size win = designSize();
-    background = createSprite(this, row_.background, {win.width / 2, win.height / 2}, 0, 1, 1);
-    background->setName("background");
+    background =
+        createSprite(this, row_.background, {win.width / 2, win.height / 2}, 0, "background");
     createContent();
 
     touchLogCount = row_.firstTouchLog;
     scheduleOnce(kRegisterKey, kInputDelaySeconds, [this] { setTouchRegister(); });
 
     menuButton = createSprite(this, kMenuImage, {kButtonEdge - inset, win.height - kButtonEdge},
-                              kButtonZ, 1, 1);
-    menuButton->setName("menuButton");
+                              kButtonZ, "menuButton");
     nextButton =
         createSprite(this, kNextImage, {win.width - kButtonEdge + inset, win.height - kButtonEdge},
-                     kButtonZ, 1, 1);
-    nextButton->setName("nextButton");
+                     kButtonZ, "nextButton");
     nextButton->setScale(0.0f);
     return true;
 }
@@ -196,8 +188,8 @@ void LevelFrame::celebrate() {
     const engine::Size win = designSize();
     setParticle(this, {win.width / 2, win.height / 2}, true);
     if (row_.menuPulseAtEnd) {
-        menuButton->runAction(pulseForever(kMenuPulseScale));
+        menuButton->runAction(pulseForever(kPulseStepSeconds, kMenuPulseScale));
     } else {
-        nextButton->runAction(pulseForever(kNextPulseScale));
+        nextButton->runAction(pulseForever(kPulseStepSeconds, kNextPulseScale));
     }
 }

@@ -15,7 +15,6 @@
 #include "menus/MainScreen.h"
 
 #include <array>
-#include <cstdio>
 #include <string>
 
 namespace {
@@ -83,10 +82,8 @@ bool LevelScreen::init() {
 
     const engine::Size win = designSize();
     const Vec2 centre{win.width / 2, win.height / 2};
-    background = createSprite(this, kBackgroundImage, centre, 0, 1, 1);
-    background->setName("background");
-    loadingCurtain = createSprite(this, kCurtainImage, centre, kCurtainZ, 1, 1);
-    loadingCurtain->setName("loadingCurtain");
+    background = createSprite(this, kBackgroundImage, centre, 0, "background");
+    loadingCurtain = createSprite(this, kCurtainImage, centre, kCurtainZ, "loadingCurtain");
     loadingCurtain->setScale(0.0f);
     touchLogCount = 0;
     createThumbnails();
@@ -115,16 +112,13 @@ bool LevelScreen::init() {
 void LevelScreen::createThumbnails() {
     const engine::Size win = designSize();
     for (int i = 0; i <= lastIndex(); ++i) {
-        char file[32];
-        std::snprintf(file, sizeof file, kThumbnailFormat, i + 1);
         engine::Sprite* thumbnail =
-            createSprite(this, file, {win.width / 2, win.height / 2}, 0, 1, 1);
-        thumbnail->setName(indexedName("thumbnails", i));
+            createSprite(this, numberedPicture(kThumbnailFormat, i + 1),
+                         {win.width / 2, win.height / 2}, 0, indexedName("thumbnails", i));
         thumbnail->setScale(0.0f);
         const engine::Size size = thumbnail->contentSize();
-        engine::Sprite* lock =
-            createSprite(thumbnail, kLockImage, {size.width / 2, size.height / 2}, 0, 1, 1);
-        lock->setName(indexedName("locks", i));
+        engine::Sprite* lock = createSprite(
+            thumbnail, kLockImage, {size.width / 2, size.height / 2}, 0, indexedName("locks", i));
         lock->setOpacity(kHidden);
         thumbnails.push_back(thumbnail);
         locks.push_back(lock);
@@ -140,21 +134,19 @@ void LevelScreen::createThumbnails() {
 
 void LevelScreen::createButtons() {
     const engine::Size win = designSize();
-    pageNextButton = createSprite(this, kPageButtonImage,
-                                  {win.width - kPageButtonEdge + inset, win.height / 2}, 0, 1, 1);
-    pageNextButton->setName("pageNextButton");
+    pageNextButton =
+        createSprite(this, kPageButtonImage, {win.width - kPageButtonEdge + inset, win.height / 2},
+                     0, "pageNextButton");
     runWobble(pageNextButton, kPageButtonWobble);
 
-    pagePreviousButton =
-        createSprite(this, kPageButtonImage, {kPageButtonEdge - inset, win.height / 2}, 0, 1, 1);
-    pagePreviousButton->setName("pagePreviousButton");
+    pagePreviousButton = createSprite(
+        this, kPageButtonImage, {kPageButtonEdge - inset, win.height / 2}, 0, "pagePreviousButton");
     pagePreviousButton->setFlippedX(true);
     pagePreviousButton->setOpacity(kDimmed);
     runWobble(pagePreviousButton, kPageButtonWobble);
 
-    homeButton =
-        createSprite(this, kHomeImage, {kHomeEdge - inset, win.height - kHomeEdge}, 0, 1, 1);
-    homeButton->setName("homeButton");
+    homeButton = createSprite(this, kHomeImage, {kHomeEdge - inset, win.height - kHomeEdge}, 0,
+                              "homeButton");
     runWobble(homeButton, kHomeWobble);
 }
 
@@ -223,23 +215,23 @@ void LevelScreen::LevelRedirect() {
     if (engine::AudioEngine* a = director.audio()) {
         a->stopAllEffects();
     }
-    if (whichLevel < 1 || whichLevel > lastIndex() + 1) {
+    const LevelRow* route = levelRow(whichLevel);
+    if (route == nullptr) {
         return;
     }
-    const LevelRow& route = levelTable()[static_cast<std::size_t>(whichLevel - 1)];
-    if (route.lockKey) {
+    if (route->lockKey) {
         const auto i = static_cast<std::size_t>(whichLevel - 1);
         locks[i]->setOpacity(kHidden);
         thumbnails[i]->setOpacity(kShown);
-        if (!isUnlocked(route.lockKey)) {
+        if (!isUnlocked(route->lockKey)) {
             BridgeClass::ShowRewardedVideo();
             if (engine::Store* s = store()) {
-                s->setBool(route.lockKey, true);
+                s->setBool(route->lockKey, true);
                 s->flush();
             }
         }
     }
-    replaceSceneWith(route.scene, kLevelFade);
+    replaceSceneWith(route->scene, kLevelFade);
 }
 
 void LevelScreen::onKeyReleased(int keyCode, engine::Event*) {

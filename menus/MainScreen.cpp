@@ -118,8 +118,8 @@ bool MainScreen::init() {
     inset = applyTallScreen(this);
 
     const engine::Size win = designSize();
-    background = createSprite(this, kBackgroundImage, {win.width / 2, win.height / 2}, 0, 1, 1);
-    background->setName("background");
+    background =
+        createSprite(this, kBackgroundImage, {win.width / 2, win.height / 2}, 0, "background");
     createTitle();
     createPlayButton();
     createMoreGamesButton();
@@ -183,17 +183,14 @@ void MainScreen::createPlane() {
 
 void MainScreen::createSmoke() {
     smoke = createSprite(plane, kSmoke, inset);
-    smoke->runAction(engine::RepeatForever::create(
-        engine::Sequence::create(engine::ScaleTo::create(kSmokeStepSeconds, kSmokeSmall),
-                                 engine::ScaleTo::create(kSmokeStepSeconds, kSmokeLarge))));
+    smoke->runAction(pulseForever(kSmokeStepSeconds, kSmokeSmall, kSmokeLarge));
 }
 
 void MainScreen::createSoundButton() {
     const engine::Size win = designSize();
     const bool on = Music == 1;
     soundButton = createSprite(this, on ? kSound.image : kSoundOffImage,
-                               {win.width / 2, win.height / 2}, 0, 1, 1);
-    soundButton->setName(kSound.name);
+                               {win.width / 2, win.height / 2}, 0, kSound.name);
     if (engine::AudioEngine* a = audio()) {
         a->setBackgroundMusicVolume(on ? kMenuMusicVolume : kSilent);
         if (!on) {

@@ -15,7 +15,6 @@
 #include "levels/common/Rub.h"
 #include "levels/common/SoundGate.h"
 
-#include <cstdio>
 #include <string>
 
 namespace {
@@ -102,40 +101,21 @@ enum Tool {
     kFloorTool = 4
 };
 
-std::string numbered(const char* format, int n) {
-    char name[64];
-    std::snprintf(name, sizeof name, format, n);
-    return name;
-}
-
 float u01() {
     return engine::randomRange(0.0f, 1.0f);
-}
-
-engine::Sprite* makeSprite(engine::Node* parent, const std::string& picture, engine::Vec2 pos,
-                           int z, const std::string& name) {
-    engine::Sprite* s = createSprite(parent, picture, pos, static_cast<unsigned>(z), 1, 1);
-    s->setName(name);
-    return s;
 }
 
 // A hint arrow: a child at the centre of what it points at, out of sight until lit.
 engine::Sprite* makeHint(engine::Sprite* parent, int z, const std::string& name) {
     const engine::Size size = parent->contentSize();
     engine::Sprite* hint =
-        makeSprite(parent, kHintPicture, {size.width / 2, size.height / 2}, z, name);
+        createSprite(parent, kHintPicture, {size.width / 2, size.height / 2}, z, name);
     hint->setOpacity(0);
     return hint;
 }
 
 std::unique_ptr<engine::Action> turnForever() {
     return engine::RepeatForever::create(engine::RotateBy::create(kTurnSeconds, 360.0f));
-}
-
-std::unique_ptr<engine::Action> pulseForever() {
-    return engine::RepeatForever::create(
-        engine::Sequence::create(engine::ScaleTo::create(kPulseStep, kPulseScale),
-                                 engine::ScaleTo::create(kPulseStep, 1.0f)));
 }
 
 void glideHome(engine::Node* node, engine::Vec2 home) {
@@ -164,8 +144,9 @@ void CabinCleaning::createContent() {
 void CabinCleaning::CreateDustbinItem() {
     for (int i = 0; i < static_cast<int>(layout_.itemHomes.size()); ++i) {
         dustbinItemHomes[i] = layout_.itemHomes[i];
-        engine::Sprite* item = makeSprite(this, numbered(kItemPicture, i + 1), dustbinItemHomes[i],
-                                          kItemZ, indexedName("dustbinItems", i));
+        engine::Sprite* item =
+            createSprite(this, numberedPicture(kItemPicture, i + 1), dustbinItemHomes[i], kItemZ,
+                         indexedName("dustbinItems", i));
         item->setRotation(60.0f + 300.0f * u01());
         dustbinItems.push_back(item);
         dustbinItemHints.push_back(makeHint(item, kItemHintZ, indexedName("dustbinItemHints", i)));
@@ -173,8 +154,8 @@ void CabinCleaning::CreateDustbinItem() {
     stackedTurns_.assign(dustbinItems.size(), 0);
 
     for (int j = 0; j < static_cast<int>(kWallDustPictures.size()); ++j) {
-        engine::Sprite* dust = makeSprite(this, kWallDustPictures[j], layout_.wallDusts[j],
-                                          kWallDustZ, indexedName("wallDusts", j));
+        engine::Sprite* dust = createSprite(this, kWallDustPictures[j], layout_.wallDusts[j],
+                                            kWallDustZ, indexedName("wallDusts", j));
         wallDusts.push_back(dust);
         engine::Sprite* hint = makeHint(dust, kWallDustZ, indexedName("wallDustHints", j));
         hint->runAction(turnForever());
@@ -187,19 +168,19 @@ void CabinCleaning::CreateDustbinItem() {
         return hint;
     };
     for (int n = 1; n <= kPairs; ++n) {
-        yellowDusts[n] =
-            makeSprite(this, kYellowDustPictures[n - 1], {}, kDirtZ, indexedName("yellowDusts", n));
+        yellowDusts[n] = createSprite(this, kYellowDustPictures[n - 1], {}, kDirtZ,
+                                      indexedName("yellowDusts", n));
         yellowDustHints[n] = pairedHint(yellowDusts[n], "yellowDustHints", n);
     }
     for (int n = 1; n <= kPairs; ++n) {
-        whiteDusts[n] = makeSprite(this, numbered(kWhiteDustPicture, n), {}, kDirtZ,
-                                   indexedName("whiteDusts", n));
+        whiteDusts[n] = createSprite(this, numberedPicture(kWhiteDustPicture, n), {}, kDirtZ,
+                                     indexedName("whiteDusts", n));
         whiteDusts[n]->setRotation(60.0f + 300.0f * u01());
         whiteDustHints[n] = pairedHint(whiteDusts[n], "whiteDustHints", n);
     }
     for (int n = 1; n <= kPairs; ++n) {
-        floorDusts[n] = makeSprite(this, layout_.floorDustPictures[n - 1], {}, kDirtZ,
-                                   indexedName("floorDusts", n));
+        floorDusts[n] = createSprite(this, layout_.floorDustPictures[n - 1], {}, kDirtZ,
+                                     indexedName("floorDusts", n));
         floorDustHints[n] = pairedHint(floorDusts[n], "floorDustHints", n);
     }
     for (int n = 1; n <= kPairs; ++n) {
@@ -230,10 +211,10 @@ void CabinCleaning::CreatePanelItem() {
 
     const engine::Vec2 made{kPanelItemX - inset, layout_.panelY};
     for (int k = kDustbin; k <= kFloorTool; ++k) {
-        const std::string picture =
-            k == kFloorTool ? std::string(layout_.tool4Picture) : numbered(kPanelPicture, k + 1);
+        const std::string picture = k == kFloorTool ? std::string(layout_.tool4Picture)
+                                                    : numberedPicture(kPanelPicture, k + 1);
         panelItems.push_back(
-            makeSprite(this, picture, made, kPanelItemZ, indexedName("panelItems", k)));
+            createSprite(this, picture, made, kPanelItemZ, indexedName("panelItems", k)));
     }
     for (int k = kWallTool; k <= kFloorTool; ++k) {
         panelItems[k]->setScale(0.0f);
@@ -243,12 +224,12 @@ void CabinCleaning::CreatePanelItem() {
     panelItems[kYellowTool]->setAnchorPoint(kStandingAnchor);
     panelItems[kFloorTool]->setAnchorPoint(kHangingAnchor);
 
-    useItem5_1 = makeSprite(this, kUseItem5_1Picture, kUseItemSpot, kUseItemZ, "useItem5_1");
+    useItem5_1 = createSprite(this, kUseItem5_1Picture, kUseItemSpot, kUseItemZ, "useItem5_1");
     useItem5_1->setScale(0.0f);
-    useItem5 = makeSprite(this, layout_.useItem5Picture, kUseItemSpot, kUseItemZ, "useItem5");
+    useItem5 = createSprite(this, layout_.useItem5Picture, kUseItemSpot, kUseItemZ, "useItem5");
     useItem5->setScale(0.0f);
 
-    floorHitBox = makeSprite(this, kFloorHitBoxPicture, kParked, kFloorHitBoxZ, "floorHitBox");
+    floorHitBox = createSprite(this, kFloorHitBoxPicture, kParked, kFloorHitBoxZ, "floorHitBox");
     floorHitBox->setScaleX(layout_.floorHitBoxScaleX);
     floorHitBox->setScaleY(1.0f);
 }
@@ -327,7 +308,7 @@ void CabinCleaning::levelTouchBegan(engine::Touch*) {
                 TapItem();
                 selectedItem = i;
                 panelItems[kDustbin]->stopAllActions();
-                panelItems[kDustbin]->runAction(pulseForever());
+                panelItems[kDustbin]->runAction(pulseForever(kPulseStep, kPulseScale));
             }
         }
     }
