@@ -5,6 +5,8 @@
 #include "harness/Dump.h"
 #include "harness/Script.h"
 
+#include "app/SpriteRow.h"
+
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
 #include "engine/input/EventDispatcher.h"
@@ -142,7 +144,7 @@ void Autoplay::menu(const std::string& screen, const SceneView& scene, Moves& mo
         tapNode("pagePreviousButton");
         moves.wait(kPageSpringSeconds);
     } else {
-        tapNode(("thumbnails[" + std::to_string(shown) + "]").c_str());
+        tapNode(indexedName("thumbnails", shown).c_str());
     }
 }
 
@@ -194,7 +196,7 @@ bool Autoplay::next(std::vector<ScriptCommand>& out) {
         if (layer != layer_) {
             startLevel(*layer);
             if (!player_) {
-                engine::log(engine::LogPriority::Error, kTag, "%s cannot be played yet",
+                engine::log(engine::LogPriority::Error, kTag, "%s has no player",
                             levelName_.c_str());
                 failed_ = true;
                 phase_ = Phase::Done;

@@ -119,7 +119,7 @@ private:
         if (k == 4) {
             // Put the floor tool down and look where its head lands before rubbing.
             moves.down(grip);
-            moves.wait(1.0 / 60.0);
+            moves.waitFrame();
             moves.move(grip + engine::Vec2{0.0f, 2.0f});
             moves.wait(2.0 / 60.0); // the move reaches the level with a frame
             floorFinger_ = grip + engine::Vec2{0.0f, 2.0f};
@@ -156,7 +156,7 @@ private:
         const engine::Node* head = scene.find("floorHitBox");
         const engine::Vec2 offset = head ? head->position() - finger : engine::Vec2{};
         if (head && std::abs(offset.x) > kFarAway) {
-            moves.wait(1.0 / 60.0); // the head has not come down yet
+            moves.waitFrame(); // the head has not come down yet
             return;
         }
         floorFinger_.reset();
@@ -169,21 +169,13 @@ private:
                 continue;
             }
             const engine::Vec2 at = scene.centre(*dust) - offset;
-            moves.moveThrough(line(finger, at, kReachMoves));
+            moves.moveThrough(evenPoints(finger, at, kReachMoves));
             rubAround(moves, at);
             moves.up(at);
             moves.wait(kSettle);
             return;
         }
         moves.up(finger);
-    }
-
-    static std::vector<engine::Vec2> line(engine::Vec2 from, engine::Vec2 to, int n) {
-        std::vector<engine::Vec2> points;
-        for (int i = 1; i <= n; ++i) {
-            points.push_back(from + (to - from) * (static_cast<float>(i) / static_cast<float>(n)));
-        }
-        return points;
     }
 
     static void rubAround(Moves& moves, engine::Vec2 at) {
@@ -224,8 +216,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<LevelPlayer> makeCabinPlayer(std::string_view screen) {
-    (void)screen;
+std::unique_ptr<LevelPlayer> makeCabinPlayer() {
     return std::make_unique<CabinPlayer>();
 }
 

@@ -3,6 +3,8 @@
 
 #include "harness/Script.h"
 
+#include "app/SpriteRow.h"
+
 #include "engine/nodes/Node.h"
 
 #include <algorithm>
@@ -39,7 +41,7 @@ const engine::Node* SceneView::find(std::string_view name) const {
 std::vector<const engine::Node*> SceneView::list(std::string_view member, int first) const {
     std::vector<const engine::Node*> found;
     for (int i = first;; ++i) {
-        const engine::Node* n = find(std::string(member) + "[" + std::to_string(i) + "]");
+        const engine::Node* n = find(indexedName(std::string(member).c_str(), i));
         if (!n) {
             return found;
         }
@@ -93,19 +95,23 @@ void Moves::tap(engine::Vec2 p) {
     pushTouch(out_, ScriptCommand::Kind::Tap, p);
 }
 
-void Moves::drag(engine::Vec2 from, engine::Vec2 to, int moves) {
-    down(from);
+std::vector<engine::Vec2> evenPoints(engine::Vec2 from, engine::Vec2 to, int n) {
+    n = std::max(1, n);
     std::vector<engine::Vec2> points;
-    const int n = std::max(1, moves);
     for (int i = 1; i <= n; ++i) {
         points.push_back(from + (to - from) * (static_cast<float>(i) / static_cast<float>(n)));
     }
-    moveThrough(points);
+    return points;
+}
+
+void Moves::drag(engine::Vec2 from, engine::Vec2 to, int moves) {
+    down(from);
+    moveThrough(evenPoints(from, to, moves));
 }
 
 void Moves::moveThrough(const std::vector<engine::Vec2>& points) {
     for (const engine::Vec2& p : points) {
-        wait(1.0 / 60.0);
+        waitFrame();
         move(p);
     }
 }
@@ -115,6 +121,10 @@ void Moves::wait(double seconds) {
     c.kind = ScriptCommand::Kind::Wait;
     c.seconds = seconds;
     out_.push_back(c);
+}
+
+void Moves::waitFrame() {
+    wait(1.0 / 60.0);
 }
 
 void Moves::shot(const std::string& label) {

@@ -54,6 +54,9 @@ private:
     double time_;
 };
 
+// `n` points (at least one) evenly along the way from `from` to `to`, the last at `to`.
+std::vector<engine::Vec2> evenPoints(engine::Vec2 from, engine::Vec2 to, int n);
+
 // The touches a player sends, in the layer's units, as script lines would. A drag's moves come
 // one frame apart, as a steady hand gives them.
 class Moves {
@@ -74,6 +77,8 @@ public:
     // With the finger down: one move to each point, one frame apart.
     void moveThrough(const std::vector<engine::Vec2>& points);
     void wait(double seconds);
+    // One frame of 1/60 s.
+    void waitFrame();
     // In runs that collect shots (./run.sh shots): a shot of this moment, named after the level
     // and `label` (a few words: "after the items"). Elsewhere nothing.
     void shot(const std::string& label);
@@ -103,7 +108,7 @@ public:
 std::unique_ptr<LevelPlayer> makePlayer(std::string_view screen);
 
 // One factory per level folder (harness/autoplay/*Player.cpp).
-std::unique_ptr<LevelPlayer> makeCabinPlayer(std::string_view screen); // the cabin and the galley
+std::unique_ptr<LevelPlayer> makeCabinPlayer(); // the cabin and the galley
 std::unique_ptr<LevelPlayer> makeHiddenPlayer();
 std::unique_ptr<LevelPlayer> makeMealPlayer();
 std::unique_ptr<LevelPlayer> makeCockpitPlayer();

@@ -5,7 +5,7 @@ namespace harness {
 
 std::unique_ptr<LevelPlayer> makePlayer(std::string_view screen) {
     if (screen == "InteriorCleaning" || screen == "Kitchen") {
-        return makeCabinPlayer(screen);
+        return makeCabinPlayer();
     }
     if (screen == "HiddenEx") {
         return makeHiddenPlayer();
