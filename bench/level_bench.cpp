@@ -226,7 +226,6 @@ public:
         Director& director = Director::instance();
         director.reset();
         director.setStore(nullptr);
-        director.setAudio(nullptr);
         platform_.shutdown();
         store_.reset();
         std::filesystem::remove(storePath_);

@@ -268,7 +268,6 @@ int main(int argc, char** argv) {
     director.setStore(&store);
 
     const std::unique_ptr<engine::Platform> platform = makePlatform(options);
-    director.setAudio(&platform->audio());
     const harness::HostCallbacks callbacks = harness::postingHostCallbacks();
     engine::DesktopHost host(callbacks.bannerLoaded, callbacks.videoClosed, options.simulateAds);
     engine::setHostCalls(&host);
@@ -281,7 +280,7 @@ int main(int argc, char** argv) {
     if (!platform->init(options.window)) {
         status = kExitFailed;
     } else {
-        director.setAudio(&platform->audio());
+        // The platform's init attached its view, renderer and audio to the director.
         if (!app.applicationDidFinishLaunching()) {
             engine::log(engine::LogPriority::Error, kTag, "the game did not launch");
             status = kExitFailed;
@@ -327,8 +326,7 @@ int main(int argc, char** argv) {
     store.flush();
     director.reset();
     director.setStore(nullptr);
-    director.setAudio(nullptr);
-    platform->shutdown();
+    platform->shutdown(); // detaches its renderer and audio
     quitApp = flushStoreAndExit;
     return status;
 }

@@ -131,7 +131,6 @@ protected:
         host.reset();
         store.reset();
         platform.reset();
-        director.setAudio(nullptr);
         engine::setLogSink(nullptr);
     }
 

@@ -200,7 +200,6 @@ private:
             platform_->shutdown();
         }
         platform_.reset();
-        director.setAudio(nullptr);
     }
 
     void relaunch(const char* why) {
