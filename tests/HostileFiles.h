@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace hostile {
 
@@ -114,7 +115,7 @@ inline std::string transparentPng(std::uint32_t w, std::uint32_t h, bool imageDa
     return out;
 }
 
-inline std::string base64(const std::string& bytes) {
+inline std::string base64(std::string_view bytes) {
     static constexpr char kDigits[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;

@@ -4,35 +4,13 @@
 #include "engine/base/Assets.h"
 #include "engine/particles/ParticleConfigLoader.h"
 
+#include "../HostileFiles.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
-
-namespace {
-
-std::string base64(std::string_view bytes) {
-    static constexpr char kDigits[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    for (std::size_t i = 0; i < bytes.size(); i += 3) {
-        std::uint32_t v = static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[i])) << 16;
-        if (i + 1 < bytes.size()) {
-            v |= static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[i + 1])) << 8;
-        }
-        if (i + 2 < bytes.size()) {
-            v |= static_cast<std::uint8_t>(bytes[i + 2]);
-        }
-        out += kDigits[(v >> 18) & 63];
-        out += kDigits[(v >> 12) & 63];
-        out += i + 1 < bytes.size() ? kDigits[(v >> 6) & 63] : '=';
-        out += i + 2 < bytes.size() ? kDigits[v & 63] : '=';
-    }
-    return out;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
@@ -49,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The same bytes as a compressed embedded picture.
     std::string picture;
     std::string problem;
-    if (engine::decodeTextureImageData(base64(bytes), picture, problem)) {
+    if (engine::decodeTextureImageData(hostile::base64(bytes), picture, problem)) {
         const auto header = engine::readPngHeader(picture, why);
         if (!header || picture.size() > engine::kMaxPictureFileBytes) {
             std::abort();
