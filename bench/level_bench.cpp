@@ -261,11 +261,19 @@ void countScene(benchmark::State& state) {
     state.counters["particles"] = particles;
 }
 
+// False, with the benchmark skipped and the reason given, when the game did not reach its scene.
+bool ready(benchmark::State& state, const Game& game) {
+    if (!game.error().empty()) {
+        state.SkipWithError(game.error().c_str());
+        return false;
+    }
+    return true;
+}
+
 void BM_LevelUpdate(benchmark::State& state, const std::string& script) {
     HeadlessPlatform platform;
     Game game(platform, script);
-    if (!game.error().empty()) {
-        state.SkipWithError(game.error().c_str());
+    if (!ready(state, game)) {
         return;
     }
     countScene(state);
@@ -277,8 +285,7 @@ void BM_LevelUpdate(benchmark::State& state, const std::string& script) {
 void BM_LevelFrame(benchmark::State& state, const std::string& script) {
     OffscreenPlatform platform;
     Game game(platform, script);
-    if (!game.error().empty()) {
-        state.SkipWithError(game.error().c_str());
+    if (!ready(state, game)) {
         return;
     }
     platform.frame(kFrame);
@@ -293,8 +300,7 @@ void BM_LevelFrame(benchmark::State& state, const std::string& script) {
 void BM_LevelFloor(benchmark::State& state, const std::string& script) {
     OffscreenPlatform platform;
     Game game(platform, script);
-    if (!game.error().empty()) {
-        state.SkipWithError(game.error().c_str());
+    if (!ready(state, game)) {
         return;
     }
     // One frame recorded as the engine draws it, then the replay checked against its pixels.

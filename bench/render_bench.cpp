@@ -277,6 +277,21 @@ SDL_Surface* loadArgb(const std::string& path) {
     return argb;
 }
 
+// The floor's particle picture: 32 x 32 white, its alpha falling off with the square of the
+// distance from the centre.
+SDL_Surface* particleDot() {
+    SDL_Surface* dot = SDL_CreateRGBSurfaceWithFormat(0, 32, 32, 32, SDL_PIXELFORMAT_ARGB8888);
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            const float d = std::hypot(x + 0.5f - 16.0f, y + 0.5f - 16.0f) / 16.0f;
+            const float t = std::max(0.0f, 1.0f - d);
+            reinterpret_cast<Uint32*>(static_cast<Uint8*>(dot->pixels) + y * dot->pitch)[x] =
+                (static_cast<Uint32>(t * t * 255.0f) << 24) | 0xffffffu;
+        }
+    }
+    return dot;
+}
+
 void BM_RenderFrameRawSDL(benchmark::State& state) {
     const Fixture& fx = fixture();
     SDL_Surface* target =
@@ -303,15 +318,7 @@ void BM_RenderFrameRawSDL(benchmark::State& state) {
     SDL_SetSurfaceBlendMode(strip, SDL_BLENDMODE_NONE);
     SDL_BlitSurface(strip, nullptr, sheet, &stripAt);
     SDL_FreeSurface(strip);
-    SDL_Surface* dot = SDL_CreateRGBSurfaceWithFormat(0, 32, 32, 32, SDL_PIXELFORMAT_ARGB8888);
-    for (int y = 0; y < 32; ++y) {
-        for (int x = 0; x < 32; ++x) {
-            const float d = std::hypot(x + 0.5f - 16.0f, y + 0.5f - 16.0f) / 16.0f;
-            const float t = std::max(0.0f, 1.0f - d);
-            reinterpret_cast<Uint32*>(static_cast<Uint8*>(dot->pixels) + y * dot->pitch)[x] =
-                (static_cast<Uint32>(t * t * 255.0f) << 24) | 0xffffffu;
-        }
-    }
+    SDL_Surface* dot = particleDot();
     SDL_Surface* bgSurface = loadArgb(fx.dir + "/bg.png");
 
     // The same quads as the engine's scene, in the same order and the same mapping.
@@ -701,15 +708,7 @@ void BM_LevelSceneRawSDL(benchmark::State& state) {
         SDL_BlitSurface(pic, nullptr, strip, &at);
         SDL_FreeSurface(pic);
     }
-    SDL_Surface* dot = SDL_CreateRGBSurfaceWithFormat(0, 32, 32, 32, SDL_PIXELFORMAT_ARGB8888);
-    for (int y = 0; y < 32; ++y) {
-        for (int x = 0; x < 32; ++x) {
-            const float d = std::hypot(x + 0.5f - 16.0f, y + 0.5f - 16.0f) / 16.0f;
-            const float t = std::max(0.0f, 1.0f - d);
-            reinterpret_cast<Uint32*>(static_cast<Uint8*>(dot->pixels) + y * dot->pitch)[x] =
-                (static_cast<Uint32>(t * t * 255.0f) << 24) | 0xffffffu;
-        }
-    }
+    SDL_Surface* dot = particleDot();
     SDL_Surface* confetti = loadArgb(fx.dir + "/confetti.png");
     floor.bg = SDL_CreateTextureFromSurface(floor.r, bg);
     floor.stains = SDL_CreateTextureFromSurface(floor.r, strip);
