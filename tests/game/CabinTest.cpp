@@ -3,6 +3,7 @@
 // Every case runs in both levels; the table gives what the galley does differently.
 #include "GameFixture.h"
 
+#include "app/SpriteRow.h"
 #include "engine/particles/ParticleSystem.h"
 #include "levels/cabin/CabinCleaning.h"
 #include "levels/cabin/InteriorCleaning.h"
@@ -70,8 +71,8 @@ protected:
         const engine::Rect b = sprite(name)->boundingBox();
         return {b.midX(), b.midY()};
     }
-    std::string item(int i) { return "dustbinItems[" + std::to_string(i) + "]"; }
-    std::string tool(int k) { return "panelItems[" + std::to_string(k) + "]"; }
+    std::string item(int i) { return indexedName("dustbinItems", i); }
+    std::string tool(int k) { return indexedName("panelItems", k); }
     void down(Vec2 p) { touch(TouchPhase::Began, p); }
     void move(Vec2 p) { touch(TouchPhase::Moved, p); }
     void up(Vec2 p) { touch(TouchPhase::Ended, p); }
@@ -99,25 +100,20 @@ protected:
     Vec2 fingerFor(const std::string& dirt) { return at(dirt) - Vec2{0, 100}; }
     Vec2 floorFingerFor(const std::string& dirt) { return at(dirt) - GetParam().floorBoxOffset; }
 
-    void cleanWall() {
-        for (int j = 0; j < 3; ++j) {
-            const std::string dust = "wallDusts[" + std::to_string(j) + "]";
-            rub(1, fingerFor(dust), 46);
+    // Rubs member[first] .. member[last] clean with tool k, lifting the finger after each.
+    void rubClean(int k, const char* member, int first, int last) {
+        for (int i = first; i <= last; ++i) {
+            const std::string dust = indexedName(member, i);
+            rub(k, fingerFor(dust), 46);
             up(fingerFor(dust));
             wait(0.3f);
         }
     }
-    void cleanYellow() {
-        for (int n = 1; n <= 2; ++n) {
-            const std::string dust = "yellowDusts[" + std::to_string(n) + "]";
-            rub(2, fingerFor(dust), 46);
-            up(fingerFor(dust));
-            wait(0.3f);
-        }
-    }
+    void cleanWall() { rubClean(1, "wallDusts", 0, 2); }
+    void cleanYellow() { rubClean(2, "yellowDusts", 1, 2); }
     void cleanWhite() {
         for (int n = 1; n <= 2; ++n) {
-            const std::string dust = "whiteDusts[" + std::to_string(n) + "]";
+            const std::string dust = indexedName("whiteDusts", n);
             rub(3, fingerFor(dust), 1);
             wait(2.1f);
             up(fingerFor(dust));
@@ -180,7 +176,7 @@ TEST_P(CabinTest, TheTasksFollowOneAnotherToTheNextLevel) {
 
     EXPECT_EQ(particles("PhaseCompleteParticle.plist"), 0);
     for (int n = 1; n <= 2; ++n) {
-        const std::string dust = "floorDusts[" + std::to_string(n) + "]";
+        const std::string dust = indexedName("floorDusts", n);
         rub(4, floorFingerFor(dust), 45);
         EXPECT_FLOAT_EQ(sprite("useItem5")->scale(), n == 1 ? 1.0f : 0.0f);
         up(floorFingerFor(dust));
@@ -396,7 +392,7 @@ TEST_P(CabinTest, TheLevelCompletesOnce) {
     cleanYellow();
     cleanWhite();
     for (int n = 1; n <= 2; ++n) {
-        const std::string dust = "floorDusts[" + std::to_string(n) + "]";
+        const std::string dust = indexedName("floorDusts", n);
         rub(4, floorFingerFor(dust), 45);
         up(floorFingerFor(dust));
         wait(0.3f);
@@ -435,7 +431,7 @@ TEST_P(CabinTest, HintArrowsLeftAloneKeepFlashingWithoutPilingUp) {
     for (int s = 0; s < 240 * 10; ++s) {
         wait(0.1f);
         for (int i = 0; i < 10; ++i) {
-            engine::Sprite* hint = sprite("dustbinItemHints[" + std::to_string(i) + "]");
+            engine::Sprite* hint = sprite(indexedName("dustbinItemHints", i));
             most = std::max(most, hint->numberOfRunningActions());
             flashedLate = flashedLate || (s > 230 * 10 && hint->opacity() == 255);
         }
