@@ -112,7 +112,7 @@ protected:
     bool resize(int w, int h) {
         SDL_SetWindowSize(window_.window(), w, h);
         const Size want{static_cast<float>(w), static_cast<float>(h)};
-        for (int i = 0; i < 300 && window_.windowSize() != want; ++i) {
+        for (int i = 0; i < 1000 && window_.windowSize() != want; ++i) { // 10 s on a busy machine
             window_.pollEvents();
             SDL_Delay(10);
         }
