@@ -6,7 +6,7 @@
 #include "app/ScreenSupport.h"
 #include "bridge/BridgeClass.h"
 #include "engine/actions/Actions.h"
-#include "engine/base/Log.h"
+#include "engine/base/Assert.h"
 #include "engine/director/Director.h"
 #include "menus/LevelScreen.h"
 #include "menus/LevelTable.h"
@@ -33,13 +33,12 @@ constexpr float kNextPulseScale = 1.1f;
 constexpr float kMenuPulseScale = 0.9f;
 constexpr float kPulseStepSeconds = 0.2f;
 
+// A level class whose factory has no row is a coding error; level 1's frame stands in for it.
 const LevelRow& rowFor(SceneFactory self) {
-    if (const LevelRow* row = levelRowOf(self)) {
-        return *row;
-    }
-    engine::log(engine::LogPriority::Error, kGameLogTag,
-                "a level missing from the level table; using level 1's frame");
-    return levelTable().front();
+    const LevelRow* row = levelRowOf(self);
+    return ENGINE_ASSERT(row != nullptr, "every level has a row in the level table")
+               ? *row
+               : levelTable().front();
 }
 
 bool hits(const engine::Node* node, engine::Vec2 point) {
