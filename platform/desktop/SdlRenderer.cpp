@@ -1,9 +1,9 @@
 // SdlRenderer: keeps its pictures in its own atlas (uploaded into page textures as they are first
 // used) and submits the engine's draw list as SDL_RenderGeometry calls (one per command) and
-// plain fills, reworking the few quads SDL's
-// software renderer cannot take as they are. Textures and the scratch buffers are kept between
-// frames, so a frame of known pictures allocates nothing. It does not walk the scene (the
-// engine's DrawListBuilder does) nor decode pictures (PictureAtlas does). Needs SDL2.
+// plain fills, reworking the few quads SDL's software renderer cannot take as they are. Textures
+// and the scratch buffers are kept between frames, so a frame of known pictures allocates
+// nothing. It does not walk the scene (the engine's DrawListBuilder does) nor decode pictures
+// (PictureAtlas does). Needs SDL2.
 #include "platform/desktop/SdlRenderer.h"
 
 #include "engine/base/Log.h"
