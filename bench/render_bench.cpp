@@ -4,9 +4,8 @@
 // - BM_LevelScene*: what a level draws (see below), its update inside the timed loop, the
 //   engine's pixels compared with the floor's once (pixelsOff: the share of pixels that differ),
 //   the median of five repetitions reported.
-// - BM_RenderFrame*: the earlier stand-in for the heaviest level, drawing only: a 1280 x 768
-//   background, 300 turned and faded sprites of 20 pictures, two emitters of 200 particles each,
-//   one additive.
+// - BM_RenderFrame*: a made-up heavy frame, drawing only: a 1280 x 768 background, 300 turned
+//   and faded sprites of 20 pictures, two emitters of 200 particles each, one additive.
 // Counters: calls (draw calls per frame), quads, allocs (C++ heap allocations per frame on the
 // engine's side), sdlAllocs and sdlImages (SDL's own allocations per frame, and those of a
 // megabyte or more: temporary images). The pictures and particle descriptions are written into

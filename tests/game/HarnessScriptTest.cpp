@@ -154,15 +154,15 @@ constexpr const char* kPlaces = "coordinates lie within -10000..10000";
 INSTANTIATE_TEST_SUITE_P(
     Lines, OutOfBoundsLineTest,
     ::testing::Values(
-        // Ran for hours.
+        // Would run for hours.
         BoundCase{"wait 10000000", kWaits},
-        // Overflowed the frame count, after which every wait took no time.
+        // Would overflow the frame count, so that every later wait took no time.
         BoundCase{"wait 10000000000000000000", kWaits}, BoundCase{"wait 3600.001", kWaits},
         BoundCase{"drag 0 0 1 1 4000", kWaits},
-        // 3000 of these were expanded up front into 6e9 steps.
+        // 3000 of these would be 6e9 steps.
         BoundCase{"drag 0 0 1 1 0 1000000", kMoves}, BoundCase{"drag 0 0 1 1 0 1001", kMoves},
         BoundCase{"drag 0 0 1 1 0 99999999999999999999999", kMoves},
-        // Became inf or NaN as a float.
+        // Would become inf or NaN as a float.
         BoundCase{"tap 10000000000000000000000000000000000000000 1", kPlaces},
         BoundCase{"down 1 -10000000000000000000000000000000000000000000000000000000000000000000"
                   "0000000000000000000000000000000000000000000000000000000000000000000000000000"
