@@ -58,7 +58,6 @@ public:
     bool isFullscreen() const { return fullscreen_; }
     Size windowSize() const { return input_.windowSize(); }
     SdlRenderer* renderer() const { return renderer_.get(); }
-    bool hasVsync() const { return vsync_; }
     // The window (tests resize it as a user would).
     SDL_Window* window() const { return window_; }
     // The window shows the game's icon.
@@ -68,7 +67,6 @@ public:
     void handleEvent(const SDL_Event& event);
     // Events waiting in SDL's queue, handled in order.
     void pumpEvents();
-    bool quitRequested() const { return quit_; }
 
 private:
     void applyWindowSize(Size size);
