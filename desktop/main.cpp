@@ -14,6 +14,7 @@
 #include "engine/store/Store.h"
 #include "harness/Autoplay.h"
 #include "harness/HostCallbacks.h"
+#include "harness/OptionValues.h"
 #include "harness/Script.h"
 #include "harness/ScriptRunner.h"
 #include "menus/MainScreen.h"
@@ -22,7 +23,6 @@
 #include "platform/desktop/OffscreenPlatform.h"
 #include "platform/headless/HeadlessPlatform.h"
 
-#include <charconv>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -67,28 +67,6 @@ struct Options {
     bool stats = false;
 };
 
-template <class T> std::optional<T> wholeNumber(std::string_view s) {
-    T value{};
-    const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
-    if (s.empty() || error != std::errc() || end != s.data() + s.size()) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-std::optional<engine::Size> windowSize(std::string_view s) {
-    const std::size_t x = s.find('x');
-    if (x == std::string_view::npos) {
-        return std::nullopt;
-    }
-    const auto w = wholeNumber<int>(s.substr(0, x));
-    const auto h = wholeNumber<int>(s.substr(x + 1));
-    if (!w || !h || *w < 1 || *h < 1 || *w > kMaxWindowSide || *h > kMaxWindowSide) {
-        return std::nullopt;
-    }
-    return engine::Size(static_cast<float>(*w), static_cast<float>(*h));
-}
-
 // Fills `o`; on a bad option returns what is wrong with it.
 std::optional<std::string> parseOptions(int argc, char** argv, Options& o) {
     for (int i = 1; i < argc; ++i) {
@@ -119,14 +97,14 @@ std::optional<std::string> parseOptions(int argc, char** argv, Options& o) {
             (arg == "--script" ? o.script : arg == "--store" ? o.store : o.assets) = *v;
         } else if (arg == "--seed") {
             const auto v = value();
-            const auto seed = v ? wholeNumber<std::uint64_t>(*v) : std::nullopt;
+            const auto seed = v ? harness::wholeNumber<std::uint64_t>(*v) : std::nullopt;
             if (!seed) {
                 return "--seed needs a whole number";
             }
             o.seed = seed;
         } else if (arg == "--window") {
             const auto v = value();
-            const auto size = v ? windowSize(*v) : std::nullopt;
+            const auto size = v ? harness::windowSize(*v, kMaxWindowSide) : std::nullopt;
             if (!size) {
                 return "--window needs WxH from 1x1 to " + std::to_string(kMaxWindowSide) + "x" +
                        std::to_string(kMaxWindowSide) + ", for example 1280x720";
@@ -138,7 +116,7 @@ std::optional<std::string> parseOptions(int argc, char** argv, Options& o) {
             o.autoplay = true;
             // An optional level number follows.
             if (i + 1 < argc) {
-                if (const auto n = wholeNumber<int>(argv[i + 1])) {
+                if (const auto n = harness::wholeNumber<int>(argv[i + 1])) {
                     if (*n < 1 || *n > 6) {
                         return "--autoplay takes a level from 1 to 6";
                     }
