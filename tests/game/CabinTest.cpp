@@ -133,14 +133,7 @@ protected:
         EXPECT_NEAR(got.x, want.x, 0.01f);
         EXPECT_NEAR(got.y, want.y, 0.01f);
     }
-    int particles(const std::string& file) {
-        int n = 0;
-        for (const auto& child : screen()->children()) {
-            auto* p = dynamic_cast<engine::ParticleSystem*>(child.get());
-            n += p && p->file() == file;
-        }
-        return n;
-    }
+    int particles(const std::string& file) { return static_cast<int>(emitters(file).size()); }
 };
 
 TEST_P(CabinTest, TheTasksFollowOneAnotherToTheNextLevel) {

@@ -15,8 +15,10 @@
 #include "engine/base/Random.h"
 #include "engine/director/Director.h"
 #include "engine/input/EventDispatcher.h"
+#include "engine/input/EventListener.h"
 #include "engine/nodes/Scene.h"
 #include "engine/nodes/Sprite.h"
+#include "engine/particles/ParticleSystem.h"
 #include "engine/platform/HostCalls.h"
 #include "engine/store/Store.h"
 #include "menus/MainScreen.h"
@@ -148,6 +150,26 @@ protected:
     engine::Node* node(const std::string& name) { return findNode(screen(), name); }
     engine::Sprite* sprite(const std::string& name) {
         return dynamic_cast<engine::Sprite*>(node(name));
+    }
+    // The running screen's own emitters of the description `file`, in drawing order.
+    std::vector<engine::ParticleSystem*> emitters(const std::string& file) {
+        std::vector<engine::ParticleSystem*> found;
+        for (const auto& child : screen()->children()) {
+            auto* p = dynamic_cast<engine::ParticleSystem*>(child.get());
+            if (p && p->file() == file) {
+                found.push_back(p);
+            }
+        }
+        return found;
+    }
+    // The running screen's touch listener is there and on.
+    bool touchesOn() {
+        for (const engine::EventListener* l : director().eventDispatcher().listeners()) {
+            if (l->node() == screen() && l->kind() == engine::EventListener::Kind::Touch) {
+                return l->isEnabled();
+            }
+        }
+        return false;
     }
 
     // --- time and input ----------------------------------------------------------------------

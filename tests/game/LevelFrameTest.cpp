@@ -87,13 +87,8 @@ protected:
         return mine;
     }
     engine::ParticleSystem* phaseEmitter() {
-        for (const auto& child : screen()->children()) {
-            auto* p = dynamic_cast<engine::ParticleSystem*>(child.get());
-            if (p && p->file() == "PhaseCompleteParticle.plist") {
-                return p;
-            }
-        }
-        return nullptr;
+        const auto found = emitters("PhaseCompleteParticle.plist");
+        return found.empty() ? nullptr : found.front();
     }
     Vec2 menuAt() { return sprite("menuButton")->position(); }
     int adverts() { return host->count("ShowFullScreenAd"); }
