@@ -1,7 +1,7 @@
 // The phone library's JNI entry points, the phone's counterpart of desktop/main.cpp: the start
 // hook the VM calls when the host loads the library (the application and the JNI host), and the
-// host class's two native methods. The callbacks may come on any host thread; their work
-// is handed to the engine's main thread, which owns the store and the scene.
+// host class's two native methods. The callbacks may come on any host thread; their work is
+// handed to the engine's main thread, which owns the store and the scene.
 #include "android/JniEntryPoints.h"
 
 #include "android/JniNames.h"
