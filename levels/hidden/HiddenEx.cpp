@@ -6,6 +6,7 @@
 #include "app/SpriteRow.h"
 #include "engine/actions/Actions.h"
 #include "engine/nodes/Sprite.h"
+#include "levels/common/Grow.h"
 
 #include <cstdio>
 
@@ -52,6 +53,12 @@ constexpr float kReturnSeconds = 0.2f;
 constexpr float kJumpSeconds = 1.0f;
 constexpr float kJumpHeight = 100.0f;
 
+// The found mark: on the slot's lower-right corner, growing in as the object lands.
+constexpr const char* kFoundMarkImage = "Hidden_found.png";
+constexpr Vec2 kFoundMarkFromSlot{44, -44};
+constexpr float kFoundMarkGrowSeconds = 0.5f;
+constexpr float kFoundMarkPeriod = 0.4f;
+
 constexpr std::size_t index(int i) {
     return static_cast<std::size_t>(i);
 }
@@ -66,6 +73,7 @@ std::unique_ptr<engine::Scene> HiddenEx::createScene() {
 
 void HiddenEx::createContent() {
     createBottomPanel();
+    createFoundMarks();
 }
 
 void HiddenEx::createBottomPanel() {
@@ -95,6 +103,15 @@ void HiddenEx::createBottomPanel() {
     magnifierHome = kMagnifierHome;
     magnifier = createSprite(this, kMagnifierImage, magnifierHome, kMagnifierZ, 1, 1);
     magnifier->setName("magnifier");
+}
+
+void HiddenEx::createFoundMarks() {
+    for (int i = 1; i <= kObjects; ++i) {
+        engine::Sprite* mark = createSprite(
+            this, kFoundMarkImage, panelSlots[index(i)] + kFoundMarkFromSlot, kObjectZ, 0, 0);
+        mark->setName(indexedName("foundMarks", i));
+        foundMarks[index(i)] = mark;
+    }
 }
 
 void HiddenEx::levelTouchBegan(engine::Touch*) {
@@ -154,6 +171,9 @@ void HiddenEx::foundStep(int i, int find) {
     object->runAction(
         engine::JumpTo::create(kJumpSeconds, panelIcons[index(i)]->position(), kJumpHeight, 1));
     panelIcons[index(i)]->setOpacity(kUsedIconOpacity);
+    foundMarks[index(i)]->runAction(
+        engine::Sequence::create(engine::DelayTime::create(kJumpSeconds),
+                                 elasticScale(kFoundMarkGrowSeconds, 1.0f, kFoundMarkPeriod)));
     // Two objects found in one move both reach a count of five by the time their steps run;
     // only the step of the fifth find celebrates, so the level ends once.
     if (find == kObjects) {

@@ -22,6 +22,10 @@ public:
 
     // The panel, its icons, the hidden objects at their hiding places and the magnifier.
     void createBottomPanel();
+    // A mark on each slot, hidden until its object lands there: an icon with its found object on
+    // it looks the same as the icon alone, so without the mark the panel would not show what is
+    // still to be found.
+    void createFoundMarks();
 
 protected:
     void createContent() override;
@@ -46,4 +50,6 @@ private:
     engine::Vec2 magnifierHome;
     int holdingMagnifier = 0;
     int foundCount = 0;
+    // Numbered from 1, as the slots are; at scale 0 until their object is found.
+    std::array<engine::Sprite*, 100> foundMarks{};
 };

@@ -34,6 +34,7 @@ protected:
     engine::Sprite* object(int i) { return sprite("hiddenItems[" + std::to_string(i) + "]"); }
     engine::Sprite* icon(int i) { return sprite("panelIcons[" + std::to_string(i) + "]"); }
     engine::Sprite* magnifier() { return sprite("magnifier"); }
+    engine::Sprite* mark(int i) { return sprite("foundMarks[" + std::to_string(i) + "]"); }
     bool touchesOn() {
         for (const engine::EventListener* l : director().eventDispatcher().listeners()) {
             if (l->node() == screen() && l->kind() == engine::EventListener::Kind::Touch) {
@@ -137,11 +138,19 @@ TEST_F(HiddenExTest, AFindFramesTheObjectPausesTouchesAndFliesItToItsSlot) {
     EXPECT_EQ(audio().effects().size(), effects + 1);
     EXPECT_EQ(icon(1)->opacity(), 150);
     EXPECT_LT(object(1)->position().x, 290.0f) << "on its way";
+    EXPECT_FLOAT_EQ(mark(1)->scale(), 0.0f);
     at(1.05);
     EXPECT_EQ(magnifier()->position(), kHome);
     at(1.85);
     EXPECT_EQ(object(1)->position(), kObjects[0].slot);
     EXPECT_EQ(object(1)->opacity(), 255);
+    // The object over its icon looks like the icon alone: the slot's mark shows the find.
+    at(2.4);
+    EXPECT_FLOAT_EQ(mark(1)->scale(), 1.0f);
+    EXPECT_EQ(mark(1)->position(), kObjects[0].slot + Vec2(44, -44));
+    for (int i = 2; i <= 5; ++i) {
+        EXPECT_FLOAT_EQ(mark(i)->scale(), 0.0f) << i;
+    }
     at(2.95);
     EXPECT_FALSE(touchesOn());
     at(3.05);
