@@ -24,26 +24,36 @@ constexpr int kItems = 5;
 
 // One row of seats, seen from the aisle: on the left side the "right" chair under the left
 // passenger, on the right side the "left" chair under the right passenger. Positions before the
-// inset, which moves the left side left and the right side right.
+// inset, which moves the left side left and the right side right. The pictures are cut to their
+// drawings: each was drawn in a larger frame centred on its position, and its anchor is where
+// that frame's centre falls in the cut picture (outside it for some), so the drawing stands where
+// the frame put it while far fewer pixels are drawn and every picture fits a shared atlas page
+// (the SVGs note the numbers). The cuts are chosen so that the anchors are exact binary fractions:
+// anchor times size is then a whole number, and the drawing stands exactly where it did. The "_1"
+// frames are cut like their passengers.
+struct Seat {
+    Vec2 pos;
+    Vec2 anchor;
+};
 struct SeatRow {
-    Vec2 leftCharacter;
-    Vec2 rightChair;
-    Vec2 rightCharacter;
-    Vec2 leftChair;
+    Seat leftCharacter;
+    Seat rightChair;
+    Seat rightCharacter;
+    Seat leftChair;
 };
 constexpr SeatRow kSeatRows[kRows] = {
-    {.leftCharacter = {268, 542},
-     .rightChair = {251, 476},
-     .rightCharacter = {747, 543},
-     .leftChair = {775, 477}},
-    {.leftCharacter = {207, 417},
-     .rightChair = {188, 398},
-     .rightCharacter = {816, 403},
-     .leftChair = {832, 410}},
-    {.leftCharacter = {154, 307},
-     .rightChair = {157, 320},
-     .rightCharacter = {912, 291},
-     .leftChair = {856, 325}},
+    {.leftCharacter = {.pos = {268, 542}, .anchor = {-19.0f / 32, 7.0f / 8}},
+     .rightChair = {.pos = {251, 476}, .anchor = {-3.0f / 8, 1.0f / 2}},
+     .rightCharacter = {.pos = {747, 543}, .anchor = {3.0f / 2, 7.0f / 8}},
+     .leftChair = {.pos = {775, 477}, .anchor = {11.0f / 8, 31.0f / 64}}},
+    {.leftCharacter = {.pos = {207, 417}, .anchor = {3.0f / 8, 1.0f / 2}},
+     .rightChair = {.pos = {188, 398}, .anchor = {5.0f / 16, 21.0f / 64}},
+     .rightCharacter = {.pos = {816, 403}, .anchor = {5.0f / 8, 7.0f / 16}},
+     .leftChair = {.pos = {832, 410}, .anchor = {5.0f / 8, 21.0f / 64}}},
+    {.leftCharacter = {.pos = {154, 307}, .anchor = {1, 7.0f / 32}},
+     .rightChair = {.pos = {157, 320}, .anchor = {13.0f / 16, 1.0f / 8}},
+     .rightCharacter = {.pos = {912, 291}, .anchor = {17.0f / 64, 17.0f / 64}},
+     .leftChair = {.pos = {856, 325}, .anchor = {5.0f / 32, 1.0f / 4}}},
 };
 constexpr const char* kRightChairFormat = "E_RightChair%d.png";
 constexpr const char* kLeftChairFormat = "E_LeftChair%d.png";
@@ -170,13 +180,16 @@ void Eating::createAll() {
             offScreen(kRightCharacterFormat, n, indexedName("rightCharacters", n));
         startIdle(rightCharacters[index(n)], kRightCharacterBlinkFormat, kRightCharacterFormat, n);
     }
+    const auto place = [this](engine::Sprite* s, const Seat& seat, float side) {
+        s->setAnchorPoint(seat.anchor);
+        s->setPosition({seat.pos.x + side * inset, seat.pos.y});
+    };
     for (int n = 1; n <= kRows; ++n) {
         const SeatRow& row = kSeatRows[n - 1];
-        leftCharacters[index(n)]->setPosition({row.leftCharacter.x - inset, row.leftCharacter.y});
-        rightChairs[index(n)]->setPosition({row.rightChair.x - inset, row.rightChair.y});
-        rightCharacters[index(n)]->setPosition(
-            {row.rightCharacter.x + inset, row.rightCharacter.y});
-        leftChairs[index(n)]->setPosition({row.leftChair.x + inset, row.leftChair.y});
+        place(leftCharacters[index(n)], row.leftCharacter, -1);
+        place(rightChairs[index(n)], row.rightChair, -1);
+        place(rightCharacters[index(n)], row.rightCharacter, 1);
+        place(leftChairs[index(n)], row.leftChair, 1);
     }
 }
 
