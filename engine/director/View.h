@@ -39,6 +39,10 @@ public:
     }
     // The largest rectangle of the shape of `shape` centred in `frame`: the picture with bars on
     // two sides (none when the shapes agree).
+    // The picture shape of a window or page: 16:9 in the frame's orientation (9:16 when taller
+    // than wide), the wide screen the screens' squeezed layout is made for, so round things stay
+    // round whatever the window's own shape.
+    static Size wideScreenShape(Size frame);
     static Rect centredArea(Size frame, Size shape);
 
 private:

@@ -146,8 +146,10 @@ bool DesktopPlatform::init(Size windowSize) {
     input_.setWindowSize(actual);
     Director& d = Director::instance();
     d.attach(*this, actual, renderer_.get());
-    // The picture keeps the shape the window has now, at launch, whatever the window becomes.
-    shape_ = actual;
+    // The picture has a wide screen's shape whatever the window's: a window of another shape, at
+    // launch or later, shows it centred between bars.
+    shape_ = View::wideScreenShape(actual);
+    d.onFrameResized(actual, View::centredArea(actual, shape_));
     return true;
 }
 

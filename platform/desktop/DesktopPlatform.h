@@ -83,7 +83,7 @@ private:
     bool hasIcon_ = false;
     bool vsync_ = false;
     bool quit_ = false;
-    Size shape_{1280, 720}; // the picture's shape: the window's at launch
+    Size shape_{16, 9}; // the picture's shape, in the window's orientation at launch
 };
 
 } // namespace engine

@@ -106,8 +106,11 @@ bool WebPlatform::init(Size windowSize) {
     log(LogPriority::Info, kTag, "canvas %dx%d, WebGL 2%s", static_cast<int>(canvas_.width),
         static_cast<int>(canvas_.height), stepped_ ? ", stepped" : "");
     Director::instance().attach(*this, canvas_, renderer_.get());
-    // The picture keeps the shape the canvas has now, at launch.
-    shape_ = canvas_;
+    // The page's picture has a wide screen's shape, between bars in a page of another shape (a
+    // 4:3 tablet, a phone held upright); a page given its size (scripts, tests) keeps it as is,
+    // as offscreen runs on the desktop do.
+    shape_ = fixedSize_ ? canvas_ : View::wideScreenShape(canvas_);
+    Director::instance().onFrameResized(canvas_, View::centredArea(canvas_, shape_));
     return true;
 }
 

@@ -1,8 +1,9 @@
 // WebPlatform: the game in a browser page, on a canvas that fills the page. init() sizes the
 // canvas to the page in device pixels, creates a WebGL 2 context, the WebGLRenderer and the
 // WebAudio and attaches them to the director; the design size is chosen once from the canvas at
-// launch and the picture keeps that shape, centred between black bars, when the page is resized
-// or the tablet turned (touches map through the same area). Its clock is the page's; the page
+// launch, and the picture has a wide screen's shape in that orientation, centred between black
+// bars in a page of any other shape, also when the page is resized or the tablet turned (touches
+// map through the same area). Its clock is the page's; the page
 // drives frames (requestAnimationFrame through emscripten's main loop calling the platform
 // core's loopFrame), and its events arrive between frames (WebInput; the page hidden or shown is
 // the app going to the background or coming back). Stepped, time advances only through frame():

@@ -30,6 +30,16 @@ TEST_F(Viewport, ThePictureIsTheLargestAreaOfItsShapeCentredInTheWindow) {
     }
 }
 
+TEST_F(Viewport, AWindowsPictureIsAWideScreenInItsOrientation) {
+    EXPECT_EQ(View::wideScreenShape({1024, 768}), Size(16, 9));
+    EXPECT_EQ(View::wideScreenShape({1920, 1080}), Size(16, 9));
+    EXPECT_EQ(View::wideScreenShape({600, 800}), Size(9, 16));
+    EXPECT_EQ(View::wideScreenShape({700, 700}), Size(9, 16)) << "a square window is portrait";
+    EXPECT_EQ(View::centredArea({1024, 768}, View::wideScreenShape({1024, 768})),
+              Rect(0, 96, 1024, 576))
+        << "a 4:3 window: bars above and below";
+}
+
 TEST_F(Viewport, TouchesMapThroughThePicturesAreaAndAResizeKeepsTheDesign) {
     director().setView(std::make_unique<View>("t", Size(1024, 768)));
     ASSERT_EQ(director().designSize(), Size(1024, 768));

@@ -1,8 +1,8 @@
 // The game in a real window on an X server (run under xvfb-run by the x11 tests; skipped without
 // a display): launched at 1280 x 720, the window is resized to 800 x 600 and to 600 x 800 the way
-// a window manager does it, and in each shot of the window the main menu's play button is on
-// screen and round (the screens are laid out for the exact fit into the launch window's shape),
-// at the place the exact fit inside the 16:9 picture puts it, between black bars.
+// a window manager does it; launched at 1024 x 768, it stays so. In each shot of the window the
+// main menu's play button is on screen and round (the screens are laid out for the exact fit into
+// a 16:9 picture), at the place the exact fit inside that picture puts it, between black bars.
 #include "GameFixture.h"
 
 #include "platform/desktop/DesktopPlatform.h"
@@ -86,7 +86,9 @@ protected:
         store_ = std::make_unique<engine::Store>((dir_ / "store").string());
         d.setStore(store_.get());
         engine::setHostCalls(&host_);
-        ASSERT_TRUE(window_.init({1280, 720}));
+    }
+    void launch(Size window) {
+        ASSERT_TRUE(window_.init(window));
         app_ = std::make_unique<AppDelegate>(MainScreen::createScene);
         ASSERT_TRUE(app_->applicationDidFinishLaunching());
         for (int i = 0; i < 180; ++i) { // the menu settles in 3 s
@@ -122,42 +124,25 @@ protected:
         return window_.windowSize() == want;
     }
 
-    std::filesystem::path dir_;
-    std::unique_ptr<engine::Store> store_;
-    gametest::FakeHost host_;
-    engine::DesktopPlatform window_;
-    std::unique_ptr<AppDelegate> app_;
-};
-
-TEST_F(RealWindowShapes, ThePlayButtonStaysOnScreenAndRound) {
-    struct Case {
-        int w, h;
-        Rect picture; // where the 16:9 picture goes in the window, worked out by hand
-    };
-    const std::vector<Case> cases = {
-        {800, 600, {0, 75, 800, 450}},
-        {600, 800, {0, 231.25f, 600, 337.5f}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
-        ASSERT_TRUE(resize(c.w, c.h));
+    // The window's shot, and the play button in it: on screen and round, where the exact fit
+    // inside `picture` (in window pixels) puts it, with black bars above and below.
+    void expectRoundPlayButton(int w, int h, Rect picture) {
         EXPECT_EQ(engine::Director::instance().designSize(), Size(1024, 768));
-        const std::string path = (dir_ / ("menu-" + std::to_string(c.w) + ".png")).string();
+        const std::string path = (dir_ / ("menu-" + std::to_string(w) + ".png")).string();
         ASSERT_TRUE(window_.saveFrame(path));
         const Shot shot(path);
         ASSERT_NE(shot.s, nullptr);
-        ASSERT_EQ(shot.s->w, c.w);
-        ASSERT_EQ(shot.s->h, c.h);
+        ASSERT_EQ(shot.s->w, w);
+        ASSERT_EQ(shot.s->h, h);
 
         engine::Node* play =
             gametest::findNode(engine::Director::instance().runningScene(), "playButton");
         ASSERT_NE(play, nullptr);
         const Size size = play->contentSize();
         const Vec2 centre = play->convertToWorldSpace({size.width / 2, size.height / 2});
-        const float sx = c.picture.size.width / 1024, sy = c.picture.size.height / 768;
-        const Vec2 px{c.picture.origin.x + centre.x * sx,
-                      c.picture.origin.y + (768 - centre.y) * sy};
-        EXPECT_TRUE(px.x > 0 && px.x < c.w && px.y > 0 && px.y < c.h) << px.x << "," << px.y;
+        const float sx = picture.size.width / 1024, sy = picture.size.height / 768;
+        const Vec2 px{picture.origin.x + centre.x * sx, picture.origin.y + (768 - centre.y) * sy};
+        EXPECT_TRUE(px.x > 0 && px.x < w && px.y > 0 && px.y < h) << px.x << "," << px.y;
 
         // The ring's reach to the right and left, down and up: the same both ways when round.
         const int limit = static_cast<int>(size.width * sx);
@@ -167,14 +152,39 @@ TEST_F(RealWindowShapes, ThePlayButtonStaysOnScreenAndRound) {
         const float across = static_cast<float>(right + left);
         const float tall = static_cast<float>(down + up);
         EXPECT_GT(across, 0.4f * 164 / 180 * size.width * sx) << "the ring is there";
-        // Within a tenth: the launch window's own picture is 1.07 wide, the exact fit of the
-        // whole window (before) 1.25 to 1.33 tall.
+        // Within a tenth: the 16:9 picture is 1.07 wide, the exact fit of a whole 4:3 or portrait
+        // window 1.25 to 1.33 tall.
         EXPECT_NEAR(tall / across, 1.0f, 0.1f) << "across " << across << ", tall " << tall;
-        EXPECT_LT(px.x + static_cast<float>(right), static_cast<float>(c.w)) << "on screen";
+        EXPECT_LT(px.x + static_cast<float>(right), static_cast<float>(w)) << "on screen";
         EXPECT_GT(px.x - static_cast<float>(left), 0.0f) << "on screen";
-        EXPECT_EQ(shot.at(c.w / 2, 20), 0u) << "a black bar above";
-        EXPECT_EQ(shot.at(c.w / 2, c.h - 20), 0u) << "a black bar below";
+        EXPECT_EQ(shot.at(w / 2, 20), 0u) << "a black bar above";
+        EXPECT_EQ(shot.at(w / 2, h - 20), 0u) << "a black bar below";
     }
+
+    std::filesystem::path dir_;
+    std::unique_ptr<engine::Store> store_;
+    gametest::FakeHost host_;
+    engine::DesktopPlatform window_;
+    std::unique_ptr<AppDelegate> app_;
+};
+
+TEST_F(RealWindowShapes, ThePlayButtonStaysOnScreenAndRound) {
+    launch({1280, 720});
+    struct Case {
+        int w, h;
+        Rect picture; // where the 16:9 picture goes in the window, worked out by hand
+    };
+    for (const Case& c :
+         {Case{800, 600, {0, 75, 800, 450}}, Case{600, 800, {0, 231.25f, 600, 337.5f}}}) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+        ASSERT_TRUE(resize(c.w, c.h));
+        expectRoundPlayButton(c.w, c.h, c.picture);
+    }
+}
+
+TEST_F(RealWindowShapes, AFourByThreeWindowShowsTheWideScreenPictureBetweenBars) {
+    launch({1024, 768});
+    expectRoundPlayButton(1024, 768, {0, 96, 1024, 576});
 }
 
 } // namespace
