@@ -50,7 +50,8 @@ void log(LogPriority priority, const char* tag, const char* format, ...) {
     va_start(args, format);
     va_list copy;
     va_copy(copy, args);
-    const int n = std::vsnprintf(small, sizeof small, format ? format : "", args);
+    // A null format logs an empty text (a literal "" would be a zero-length format).
+    const int n = format != nullptr ? std::vsnprintf(small, sizeof small, format, args) : 0;
     va_end(args);
     if (n < 0) {
         text = "(bad log format)";
