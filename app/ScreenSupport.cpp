@@ -31,6 +31,10 @@ engine::Vec2 touchToLayer(const engine::Touch* touch, const engine::Node* layer)
     return layer->convertToNodeSpace(touch->location());
 }
 
+bool hits(const engine::Node* node, engine::Vec2 point) {
+    return node->boundingBox().containsPoint(point);
+}
+
 void logTouchPosition(int& touchLogCount, engine::Vec2 point) {
     engine::log(engine::LogPriority::Debug, kGameLogTag, "pos[%d]=Vec2(%0.2f,%0.2f);",
                 touchLogCount, static_cast<double>(point.x), static_cast<double>(point.y));

@@ -1,6 +1,6 @@
 // What every screen does the same way: the tall-screen adjustment made at creation, turning a
-// touch into the layer's own coordinates, the touch-position log line, and building a scene
-// around a new screen layer. Screens keep their own numbers; this file only holds the shared
+// touch into the layer's own coordinates, the hit test, the touch-position log line, and building a
+// scene around a new screen layer. Screens keep their own numbers; this file only holds the shared
 // steps.
 #pragma once
 
@@ -30,6 +30,9 @@ float applyTallScreen(engine::Node* layer);
 
 // The touch's drawing location converted into `layer`'s own space.
 engine::Vec2 touchToLayer(const engine::Touch* touch, const engine::Node* layer);
+
+// The hit test of every touch: whether `point`, in the space of `node`'s parent, lies in its box.
+bool hits(const engine::Node* node, engine::Vec2 point);
 
 // Logs "pos[n]=Vec2(x,y);" with the running counter, then counts it.
 void logTouchPosition(int& touchLogCount, engine::Vec2 point);

@@ -41,10 +41,6 @@ const LevelRow& rowFor(SceneFactory self) {
                : levelTable().front();
 }
 
-bool hits(const engine::Node* node, engine::Vec2 point) {
-    return node->boundingBox().containsPoint(point);
-}
-
 } // namespace
 
 LevelFrame::LevelFrame(SceneFactory self) : row_(rowFor(self)) {}

@@ -17,7 +17,6 @@
 #include "levels/common/SoundGate.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace {
 
@@ -163,26 +162,6 @@ constexpr float kPlateFlySeconds = 0.2f;
 constexpr Vec2 kPlateScrewFromFinger{0, 80};
 constexpr float kPlateScrewHomeSeconds = 0.2f;
 
-std::string numbered(const char* format, int n) {
-    char name[64];
-    std::snprintf(name, sizeof name, format, n);
-    return name;
-}
-
-engine::Sprite* named(engine::Sprite* sprite, const std::string& name) {
-    sprite->setName(name);
-    return sprite;
-}
-
-engine::Sprite* make(engine::Node* parent, const std::string& image, Vec2 pos, int z,
-                     const std::string& name) {
-    return named(createSprite(parent, image, pos, static_cast<unsigned>(z), 1, 1), name);
-}
-
-bool contains(const engine::Node* node, Vec2 point) {
-    return node->boundingBox().containsPoint(point);
-}
-
 bool meet(const engine::Node* a, const engine::Node* b) {
     return a->boundingBox().intersectsRect(b->boundingBox());
 }
@@ -226,9 +205,11 @@ void Driver::CreateAll() {
     const engine::Size win = designSize();
     const Vec2 centre{win.width / 2, win.height / 2};
     for (int i = 0; i < kScrewsPerGroup; ++i) {
-        dashScrews.push_back(make(this, kInScrew, centre, kScrewZ, indexedName("dashScrews", i)));
-        slotScrews.push_back(make(this, kInScrew, centre, kScrewZ, indexedName("slotScrews", i)));
-        engine::Sprite* hint = make(this, kHint, kParked, kHintZ, indexedName("hints", i));
+        dashScrews.push_back(
+            createSprite(this, kInScrew, centre, kScrewZ, indexedName("dashScrews", i)));
+        slotScrews.push_back(
+            createSprite(this, kInScrew, centre, kScrewZ, indexedName("slotScrews", i)));
+        engine::Sprite* hint = createSprite(this, kHint, kParked, kHintZ, indexedName("hints", i));
         hint->runAction(
             engine::RepeatForever::create(engine::RotateBy::create(kHintTurnSeconds, 360)));
         hints.push_back(hint);
@@ -237,7 +218,7 @@ void Driver::CreateAll() {
         dashScrews[i]->setPosition(kDashScrewAt[i]);
         slotScrews[i]->setPosition(kSlotScrewAt[i]);
     }
-    toolTip = make(this, kTipImage, kParked, kTipZ, "toolTip");
+    toolTip = createSprite(this, kTipImage, kParked, kTipZ, "toolTip");
     dust = createSprite(this, kDust, inset);
 }
 
@@ -247,9 +228,10 @@ void Driver::CreatePanel() {
     }
     for (int i = 0; i < kTools; ++i) {
         const Vec2 from{toolHomes[i].x + kToolSlideFrom, toolHomes[i].y};
-        engine::Sprite* back = make(this, kToolBack, from, kToolZ, indexedName("toolBacks", i));
-        engine::Sprite* icon =
-            make(this, numbered(kToolIcon, i + 1), from, kToolZ, indexedName("toolIcons", i));
+        engine::Sprite* back =
+            createSprite(this, kToolBack, from, kToolZ, indexedName("toolBacks", i));
+        engine::Sprite* icon = createSprite(this, numberedPicture(kToolIcon, i + 1), from, kToolZ,
+                                            indexedName("toolIcons", i));
         for (engine::Sprite* s : {back, icon}) {
             s->runAction(
                 engine::Sequence::create(engine::DelayTime::create(kToolSlideStagger * i),
@@ -276,11 +258,12 @@ void Driver::CreatePopUp() {
     shade->setPosition(-inset, 0);
     itemPopupShade = itemPopup->addChild(std::move(shade));
 
-    itemPopupFrame = make(itemPopup, kItemPopupImage,
-                          {win.width / 2, win.height / 2 - kPopupBelowCentre}, 0, "itemPopupFrame");
+    itemPopupFrame =
+        createSprite(itemPopup, kItemPopupImage,
+                     {win.width / 2, win.height / 2 - kPopupBelowCentre}, 0, "itemPopupFrame");
     for (int n = 1; n <= kDevices; ++n) {
-        useItems[n] = make(itemPopup, numbered(kUseItem, n), {win.width / 2, win.height / 2}, 0,
-                           indexedName("useItems", n));
+        useItems[n] = createSprite(itemPopup, numberedPicture(kUseItem, n),
+                                   {win.width / 2, win.height / 2}, 0, indexedName("useItems", n));
         useItems[n]->setPosition(kUseItemAt[n]);
     }
 }
@@ -302,22 +285,22 @@ void Driver::CreateWirePopUp() {
     shade->setPosition(-inset, 0);
     wirePopupShade = wirePopup->addChild(std::move(shade));
 
-    wirePopupFrame = make(wirePopup, kWirePopupImage, {centre.x, centre.y - kPopupBelowCentre}, 0,
-                          "wirePopupFrame");
+    wirePopupFrame = createSprite(wirePopup, kWirePopupImage,
+                                  {centre.x, centre.y - kPopupBelowCentre}, 0, "wirePopupFrame");
     for (int n = 1; n <= kWires; ++n) {
         leftEndHomes[n] = kWire[n].leftEnd;
         rightEndHomes[n] = kWire[n].rightEnd;
     }
     for (int n = 1; n <= kWires; ++n) {
         const WireRow& w = kWire[n];
-        leftWires[n] = make(wirePopup, w.left, centre, 0, indexedName("leftWires", n));
-        rightWires[n] = make(wirePopup, w.right, centre, 0, indexedName("rightWires", n));
-        fullWires[n] = make(wirePopup, w.full, centre, 0, indexedName("fullWires", n));
+        leftWires[n] = createSprite(wirePopup, w.left, centre, 0, indexedName("leftWires", n));
+        rightWires[n] = createSprite(wirePopup, w.right, centre, 0, indexedName("rightWires", n));
+        fullWires[n] = createSprite(wirePopup, w.full, centre, 0, indexedName("fullWires", n));
         fullWires[n]->setOpacity(kCut);
         leftEnds[n] =
-            make(wirePopup, kTipImage, leftEndHomes[n], kTipZ, indexedName("leftEnds", n));
-        rightEnds[n] =
-            make(wirePopup, kTipImage, rightEndHomes[n], kTipZ, indexedName("rightEnds", n));
+            createSprite(wirePopup, kTipImage, leftEndHomes[n], kTipZ, indexedName("leftEnds", n));
+        rightEnds[n] = createSprite(wirePopup, kTipImage, rightEndHomes[n], kTipZ,
+                                    indexedName("rightEnds", n));
         auto tail = engine::ParticleSystem::create(w.tail);
         tail->setName(indexedName("wireTails", n));
         tail->setDuration(-1);
@@ -340,12 +323,13 @@ void Driver::CreateWirePopUp() {
     }
 
     plateHome = kPlateHome;
-    plate = make(this, kPlateImage, kParked, kPlateZ, "plate");
+    plate = createSprite(this, kPlateImage, kParked, kPlateZ, "plate");
     for (int j = 0; j < kScrewsPerGroup; ++j) {
         plateScrewHomes[j] = kPlateScrewHome[j];
     }
     for (int j = 0; j < kScrewsPerGroup; ++j) {
-        plateScrews[j] = make(this, kOutScrew, kParked, kPlateZ, indexedName("plateScrews", j));
+        plateScrews[j] =
+            createSprite(this, kOutScrew, kParked, kPlateZ, indexedName("plateScrews", j));
     }
 }
 
@@ -369,7 +353,7 @@ void Driver::chooseDevice() {
     }
     for (int n = 1; n <= kDevices; ++n) {
         engine::Sprite* device = useItems[n];
-        if (!contains(device, touchPoint) || !idle(device)) {
+        if (!hits(device, touchPoint) || !idle(device)) {
             continue;
         }
         finishStep();
@@ -377,7 +361,7 @@ void Driver::chooseDevice() {
         TapEffect(device);
         setParticle(this, slotItem->position(), false);
         slotItem->setVisible(true);
-        slotItem->setTexture(numbered(kUseItem, n));
+        slotItem->setTexture(numberedPicture(kUseItem, n));
         itemPopup->runAction(engine::ScaleTo::create(kPopupShrinkSeconds, 0));
         wirePopup->runAction(
             engine::Sequence::create(engine::DelayTime::create(kWirePopupWait),
@@ -391,11 +375,11 @@ void Driver::pickWireEnd() {
         if (fullWires[n]->opacity() == kJoined) {
             continue;
         }
-        if (contains(leftWires[n], touchPoint) && idle(leftWires[n])) {
+        if (hits(leftWires[n], touchPoint) && idle(leftWires[n])) {
             TapItem();
             heldLeftWire = n;
             wireTails[n]->start();
-        } else if (contains(rightWires[n], touchPoint) && idle(rightWires[n])) {
+        } else if (hits(rightWires[n], touchPoint) && idle(rightWires[n])) {
             TapItem();
             heldRightWire = n;
             wireTails[n]->start();
@@ -406,7 +390,7 @@ void Driver::pickWireEnd() {
 void Driver::pickTool() {
     for (int i = 0; i < kTools; ++i) {
         engine::Sprite* tool = toolIcons[i];
-        if (!contains(tool, touchPoint) || !idle(tool) || tool->opacity() != kReady) {
+        if (!hits(tool, touchPoint) || !idle(tool) || tool->opacity() != kReady) {
             continue;
         }
         TapItem();
@@ -426,7 +410,7 @@ void Driver::pickTool() {
 void Driver::pickPlateScrew() {
     for (int j = 0; j < kScrewsPerGroup; ++j) {
         engine::Sprite* screw = plateScrews[j];
-        if (!contains(screw, touchPoint) || !idle(screw)) {
+        if (!hits(screw, touchPoint) || !idle(screw)) {
             continue;
         }
         TapItem();
@@ -470,7 +454,7 @@ void Driver::workWithTool() {
 
 void Driver::unscrewDashboard() {
     for (engine::Sprite* screw : dashScrews) {
-        if (!contains(toolTip, screw->position()) || screw->opacity() != kReady) {
+        if (!hits(toolTip, screw->position()) || screw->opacity() != kReady) {
             continue;
         }
         playSFX(kScrewSound);
@@ -525,7 +509,7 @@ void Driver::wipeDust() {
 
 void Driver::unscrewSlot() {
     for (engine::Sprite* screw : slotScrews) {
-        if (!contains(toolTip, screw->position()) || screw->opacity() != kReady) {
+        if (!hits(toolTip, screw->position()) || screw->opacity() != kReady) {
             continue;
         }
         playSFX(kScrewSound);
@@ -564,7 +548,7 @@ void Driver::dragWireEnd(int wire, bool left) {
     const engine::Sprite* other = left ? rightEnds[wire] : leftEnds[wire];
     end->setPosition(touchPoint);
     wireTails[wire]->setPosition(touchPoint);
-    if (contains(end, other->position()) && fullWires[wire]->opacity() == kCut) {
+    if (hits(end, other->position()) && fullWires[wire]->opacity() == kCut) {
         joinWire(wire);
         (left ? heldLeftWire : heldRightWire) = 0;
         if (std::all_of(fullWires.begin() + 1, fullWires.end(),
