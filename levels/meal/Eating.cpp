@@ -10,7 +10,6 @@
 #include "engine/particles/ParticleSystem.h"
 #include "levels/common/Park.h"
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -61,7 +60,7 @@ constexpr const char* kLeftCharacterFormat = "E_LeftCharacter%d.png";
 constexpr const char* kLeftCharacterBlinkFormat = "E_LeftCharacter%d_1.png";
 constexpr const char* kRightCharacterFormat = "E_RightCharacter%d.png";
 constexpr const char* kRightCharacterBlinkFormat = "E_RightCharacter%d_1.png";
-constexpr unsigned kSeatZ = 1;
+constexpr int kSeatZ = 1;
 
 // The idle animation: the "_1" picture, then the plain one, 0.1 s each, then a pause of 2 to 5 s
 // drawn once per passenger.
@@ -86,7 +85,7 @@ constexpr const char* kPanelImage = "E_Panel.png";
 constexpr float kPanelY = 95.0f; // at half the design width
 constexpr const char* kTrayImage = "E_plate-tool.png";
 constexpr Vec2 kTrayPos{576, 137};
-constexpr unsigned kPanelZ = 1;
+constexpr int kPanelZ = 1;
 
 enum class Kind { Drink, Sweet, Cookie, Banana };
 
@@ -105,7 +104,7 @@ constexpr MealItem kMealItems[kItems] = {
     {.home = {717, 157}, .picture = 4, .kind = Kind::Banana, .used = "E_UseTool4_4.png"},
 };
 constexpr const char* kItemFormat = "E_Paneltool%d.png";
-constexpr unsigned kItemZ = 1;
+constexpr int kItemZ = 1;
 
 constexpr int kServedTag = 2;
 constexpr float kAboveFinger = 100.0f;
@@ -127,17 +126,12 @@ constexpr std::size_t index(int i) {
     return static_cast<std::size_t>(i);
 }
 
-std::string numbered(const char* format, int n) {
-    char file[48];
-    std::snprintf(file, sizeof file, format, n);
-    return file;
-}
-
 // The two-frame blink, then the passenger's own pause, for ever.
 void startIdle(engine::Sprite* passenger, const char* blinkFormat, const char* plainFormat, int n) {
     const float pause =
         kIdlePauseMin + kIdlePauseRange * static_cast<float>(engine::random32()) / 4294967296.0f;
-    std::vector<std::string> frames{numbered(blinkFormat, n), numbered(plainFormat, n)};
+    std::vector<std::string> frames{numberedPicture(blinkFormat, n),
+                                    numberedPicture(plainFormat, n)};
     passenger->runAction(engine::RepeatForever::create(
         engine::Sequence::create(engine::Animate::create(std::move(frames), kIdleFrameSeconds),
                                  engine::DelayTime::create(pause))));
@@ -166,9 +160,7 @@ void Eating::createContent() {
 
 void Eating::createAll() {
     const auto offScreen = [this](const char* format, int n, const std::string& name) {
-        engine::Sprite* s = createSprite(this, numbered(format, n), kParked, kSeatZ, 1, 1);
-        s->setName(name);
-        return s;
+        return createSprite(this, numberedPicture(format, n), kParked, kSeatZ, name);
     };
     for (int n = 1; n <= kRows; ++n) {
         rightChairs[index(n)] = offScreen(kRightChairFormat, n, indexedName("rightChairs", n));
@@ -195,18 +187,15 @@ void Eating::createAll() {
 
 void Eating::createPanel() {
     const engine::Size win = designSize();
-    mealPanel = createSprite(this, kPanelImage, {win.width / 2, kPanelY}, kPanelZ, 1, 1);
-    mealPanel->setName("mealPanel");
-    tray = createSprite(this, kTrayImage, kTrayPos, kPanelZ, 1, 1);
-    tray->setName("tray");
+    mealPanel = createSprite(this, kPanelImage, {win.width / 2, kPanelY}, kPanelZ, "mealPanel");
+    tray = createSprite(this, kTrayImage, kTrayPos, kPanelZ, "tray");
     for (int n = 1; n <= kItems; ++n) {
         mealItemHomes[index(n)] = kMealItems[n - 1].home;
     }
     for (int n = 1; n <= kItems; ++n) {
-        engine::Sprite* item = createSprite(this, numbered(kItemFormat, kMealItems[n - 1].picture),
-                                            mealItemHomes[index(n)], kItemZ, 1, 1);
-        item->setName(indexedName("mealItems", n));
-        mealItems[index(n)] = item;
+        mealItems[index(n)] =
+            createSprite(this, numberedPicture(kItemFormat, kMealItems[n - 1].picture),
+                         mealItemHomes[index(n)], kItemZ, indexedName("mealItems", n));
     }
 }
 
@@ -214,7 +203,7 @@ void Eating::levelTouchBegan(engine::Touch*) {
     // Where boxes overlap, the highest number wins.
     for (int n = 1; n <= kItems; ++n) {
         engine::Sprite* item = mealItems[index(n)];
-        if (item->boundingBox().containsPoint(touchPoint) && item->numberOfRunningActions() == 0) {
+        if (hits(item, touchPoint) && item->numberOfRunningActions() == 0) {
             TapItem();
             heldMealItem = n;
         }
@@ -236,7 +225,7 @@ void Eating::levelTouchMoved(engine::Touch*) {
         if (kMealItems[n - 1].kind == Kind::Sweet) {
             test.y += kSweetTestAbove;
         }
-        if (item->boundingBox().containsPoint(test)) {
+        if (hits(item, test)) {
             serve(n, k);
             return;
         }
