@@ -20,7 +20,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 namespace {
@@ -182,16 +181,6 @@ Rect areaAt(Vec2 from, const Rect& area) {
     return {from.x + area.origin.x, from.y + area.origin.y, area.size.width, area.size.height};
 }
 
-bool contains(const engine::Node* node, Vec2 point) {
-    return node->boundingBox().containsPoint(point);
-}
-
-std::unique_ptr<engine::Action> foamPulse() {
-    return engine::RepeatForever::create(
-        engine::Sequence::create(engine::ScaleTo::create(kFoamPulseSeconds, kFoamPulseHigh),
-                                 engine::ScaleTo::create(kFoamPulseSeconds, kFoamPulseLow)));
-}
-
 std::unique_ptr<engine::Action> drip() {
     return engine::RepeatForever::create(engine::Sequence::create(
         engine::Spawn::create(engine::ScaleTo::create(kDripSeconds, kDripScale),
@@ -204,9 +193,7 @@ std::unique_ptr<engine::Action> drip() {
 std::vector<std::string> windFrames() {
     std::vector<std::string> frames;
     for (int n = kFirstWindFrame; n <= kLastWindFrame; ++n) {
-        char name[32];
-        std::snprintf(name, sizeof name, kFanWindFrames, n);
-        frames.emplace_back(name);
+        frames.push_back(numberedPicture(kFanWindFrames, n));
     }
     return frames;
 }
@@ -223,8 +210,7 @@ std::unique_ptr<engine::Scene> Exterior::createScene() {
 
 void Exterior::createBeforeBackground() {
     whichTool = -1;
-    soundTimer = createSprite(this, kBackgroundImage, kParked, kSoundTimerZ, 1, 1);
-    soundTimer->setName("soundTimer");
+    soundTimer = createSprite(this, kBackgroundImage, kParked, kSoundTimerZ, "soundTimer");
 }
 
 void Exterior::createContent() {
@@ -240,27 +226,24 @@ void Exterior::createAll() {
     dust1 = createSprite(this, kDust1, inset);
     dust2 = createSprite(this, kDust2, inset);
     sidePanel = createSprite(this, kSidePanelImage, {kSidePanelX + inset, designSize().height / 2},
-                             kSidePanelZ, 1, 1);
-    sidePanel->setName("sidePanel");
+                             kSidePanelZ, "sidePanel");
 
     for (int i = 0; i < kToolCount; ++i) {
         toolHomes[i] = kToolHome;
     }
     for (int i = 0; i < kToolCount; ++i) {
-        engine::Sprite* onPanel =
-            createSprite(sidePanel, kPanelToolImages[i], toolHomes[i], kPanelToolZ, 1, 1);
-        onPanel->setName(indexedName("panelTools", i));
+        engine::Sprite* onPanel = createSprite(sidePanel, kPanelToolImages[i], toolHomes[i],
+                                               kPanelToolZ, indexedName("panelTools", i));
         panelTools.push_back(onPanel);
-        engine::Sprite* dragged = createSprite(this, kUseToolImages[i], kParked, kUseToolZ, 1, 1);
-        dragged->setName(indexedName("useTools", i));
-        useTools.push_back(dragged);
+        useTools.push_back(
+            createSprite(this, kUseToolImages[i], kParked, kUseToolZ, indexedName("useTools", i)));
         onPanel->setScale(0.0f);
     }
 
     std::copy(kSpotHomes.begin(), kSpotHomes.end(), spotHomes.begin());
     for (int i = 0; i < kSpotCount; ++i) {
-        engine::Sprite* spot = createSprite(this, kBubbleImage, spotHomes[i], kSpotZ, 1, 1);
-        spot->setName(indexedName("spots", i));
+        engine::Sprite* spot =
+            createSprite(this, kBubbleImage, spotHomes[i], kSpotZ, indexedName("spots", i));
         spots.push_back(spot);
         spot->setOpacity(kDried);
     }
@@ -282,8 +265,8 @@ void Exterior::createAll() {
     iceSprayEmitter->stop();
 
     for (int j = 1; j <= 2; ++j) {
-        injuries[j] = createSprite(this, kInjuryImage, kParked, kInjuryZ, 1, 1);
-        injuries[j]->setName(indexedName("injuries", j));
+        injuries[j] =
+            createSprite(this, kInjuryImage, kParked, kInjuryZ, indexedName("injuries", j));
         const float r = static_cast<float>(engine::random32()) / 4294967296.0f;
         injuries[j]->setRotation(kInjuryTurnFrom + kInjuryTurnSpread * r);
     }
@@ -292,8 +275,7 @@ void Exterior::createAll() {
     }
 
     for (int j = 1; j <= 2; ++j) {
-        hints[j] = createSprite(this, kHintImage, kParked, kHintZ, 1, 1);
-        hints[j]->setName(indexedName("hints", j));
+        hints[j] = createSprite(this, kHintImage, kParked, kHintZ, indexedName("hints", j));
         hints[j]->runAction(
             engine::RepeatForever::create(engine::RotateBy::create(kHintTurnSeconds, 360.0f)));
     }
@@ -388,7 +370,7 @@ void Exterior::pickTool() {
     const Vec2 onPanel = sidePanel->convertToNodeSpace(convertToWorldSpace(touchPoint));
     for (int i = 0; i < kToolCount; ++i) {
         engine::Sprite* tool = panelTools[i];
-        if (!contains(tool, onPanel) || tool->opacity() != kOnPanel) {
+        if (!hits(tool, onPanel) || tool->opacity() != kOnPanel) {
             continue;
         }
         TapItem();
@@ -468,7 +450,7 @@ void Exterior::foam() {
         spot->setPosition(spotHomes[i]);
         spot->setOpacity(kFoamed);
         spot->setScale(kSpotStartScale);
-        spot->runAction(foamPulse());
+        spot->runAction(pulseForever(kFoamPulseSeconds, kFoamPulseHigh, kFoamPulseLow));
     }
     if (spotCount == kSpotCount) {
         stopToolSound();
@@ -538,7 +520,7 @@ void Exterior::spray() {
     iceSprayEmitter->setPosition(can->position() + kSprayNozzle);
     for (int j = 1; j <= 2; ++j) {
         engine::Sprite* injury = injuries[j];
-        if (!contains(can, injury->position()) || !(injury->scaleX() > 0.0f)) {
+        if (!hits(can, injury->position()) || !(injury->scaleX() > 0.0f)) {
             continue;
         }
         park(hints[j]);
@@ -563,7 +545,7 @@ void Exterior::spray() {
 void Exterior::fanSpray() {
     engine::Sprite* can = useTools[FanSpray];
     iceSprayEmitter->setPosition(can->position() + kSprayNozzle);
-    if (contains(can, hints[1]->position()) && can->tag() == -1) {
+    if (hits(can, hints[1]->position()) && can->tag() == -1) {
         can->setTag(kFanSprayUsed);
         toolTouchEnd();
         fanPopup->runAction(engine::ScaleTo::create(kPopupOpenSeconds, 1.0f));
@@ -593,7 +575,7 @@ void Exterior::endLevel() {
 
 void Exterior::pickPopupItem() {
     for (int i = 1; i <= 2; ++i) {
-        if (contains(popupItems[i], touchPoint) && popupItems[i]->scaleX() > 0.0f) {
+        if (hits(popupItems[i], touchPoint) && popupItems[i]->scaleX() > 0.0f) {
             draggedItem = i;
             TapItem();
             if (i == 1) {
@@ -608,7 +590,7 @@ void Exterior::dragSpray() {
     engine::Sprite* can = popupItems[1];
     can->setPosition(touchPoint);
     iceSprayEmitter->setPosition(can->position() + kSprayNozzle);
-    if (!contains(can, fanCrack->position()) || !(fanCrack->scaleX() > 0.0f)) {
+    if (!hits(can, fanCrack->position()) || !(fanCrack->scaleX() > 0.0f)) {
         return;
     }
     soundGate(soundTimer, kSprayGate.sound, kSprayGate.seconds);
@@ -630,7 +612,7 @@ void Exterior::dragSpray() {
 void Exterior::dragSpareWing() {
     engine::Sprite* wing = popupItems[2];
     wing->setPosition(touchPoint);
-    if (!contains(wing, fanWing->position()) || fanWing->scaleX() != 0.0f) {
+    if (!hits(wing, fanWing->position()) || fanWing->scaleX() != 0.0f) {
         return;
     }
     wing->setVisible(false);
