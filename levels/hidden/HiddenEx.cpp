@@ -8,7 +8,7 @@
 #include "engine/nodes/Sprite.h"
 #include "levels/common/Grow.h"
 
-#include <cstdio>
+#include <string>
 
 namespace {
 
@@ -34,10 +34,10 @@ constexpr const char* kMagnifierImage = "Hidden_magnifer.png";
 
 constexpr float kPanelLeftOfCentre = 20.0f; // the panel stands at (W/2 - 20, 0)
 constexpr Vec2 kPanelAnchor{0.5f, 0.0f};
-constexpr unsigned kPanelZ = 0;
-constexpr unsigned kObjectZ = 0;
+constexpr int kPanelZ = 0;
+constexpr int kObjectZ = 0;
 constexpr Vec2 kMagnifierHome{60, 96};
-constexpr unsigned kMagnifierZ = 3;
+constexpr int kMagnifierZ = 3;
 
 constexpr std::uint8_t kHiddenOpacity = 100;
 constexpr std::uint8_t kFoundOpacity = 255;
@@ -78,21 +78,19 @@ void HiddenEx::createContent() {
 
 void HiddenEx::createBottomPanel() {
     const engine::Size win = designSize();
-    panel = createSprite(this, kPanelImage, {win.width / 2 - kPanelLeftOfCentre, 0}, kPanelZ, 1, 1);
+    panel =
+        createSprite(this, kPanelImage, {win.width / 2 - kPanelLeftOfCentre, 0}, kPanelZ, "panel");
     panel->setAnchorPoint(kPanelAnchor);
-    panel->setName("panel");
 
     for (int i = 1; i <= kObjects; ++i) {
         panelSlots[index(i)] = kHiddenObjects[i - 1].slot;
     }
     for (int i = 1; i <= kObjects; ++i) {
-        char file[48];
-        std::snprintf(file, sizeof file, kObjectFormat, i);
-        engine::Sprite* icon = createSprite(this, file, panelSlots[index(i)], kObjectZ, 1, 1);
-        icon->setName(indexedName("panelIcons", i));
-        panelIcons[index(i)] = icon;
-        engine::Sprite* hidden = createSprite(this, file, panelSlots[index(i)], kObjectZ, 1, 1);
-        hidden->setName(indexedName("hiddenItems", i));
+        const std::string file = numberedPicture(kObjectFormat, i);
+        panelIcons[index(i)] =
+            createSprite(this, file, panelSlots[index(i)], kObjectZ, indexedName("panelIcons", i));
+        engine::Sprite* hidden =
+            createSprite(this, file, panelSlots[index(i)], kObjectZ, indexedName("hiddenItems", i));
         hidden->setOpacity(kHiddenOpacity);
         hiddenItems[index(i)] = hidden;
     }
@@ -101,26 +99,25 @@ void HiddenEx::createBottomPanel() {
     }
 
     magnifierHome = kMagnifierHome;
-    magnifier = createSprite(this, kMagnifierImage, magnifierHome, kMagnifierZ, 1, 1);
-    magnifier->setName("magnifier");
+    magnifier = createSprite(this, kMagnifierImage, magnifierHome, kMagnifierZ, "magnifier");
 }
 
 void HiddenEx::createFoundMarks() {
     for (int i = 1; i <= kObjects; ++i) {
-        engine::Sprite* mark = createSprite(
-            this, kFoundMarkImage, panelSlots[index(i)] + kFoundMarkFromSlot, kObjectZ, 0, 0);
-        mark->setName(indexedName("foundMarks", i));
+        engine::Sprite* mark =
+            createSprite(this, kFoundMarkImage, panelSlots[index(i)] + kFoundMarkFromSlot, kObjectZ,
+                         indexedName("foundMarks", i));
+        mark->setScale(0.0f);
         foundMarks[index(i)] = mark;
     }
 }
 
 void HiddenEx::levelTouchBegan(engine::Touch*) {
     // The frame has served a top button already; only a touch beside both takes the magnifier.
-    if (menuButton->boundingBox().containsPoint(touchPoint) ||
-        nextButton->boundingBox().containsPoint(touchPoint)) {
+    if (hits(menuButton, touchPoint) || hits(nextButton, touchPoint)) {
         return;
     }
-    if (magnifier->boundingBox().containsPoint(touchPoint)) {
+    if (hits(magnifier, touchPoint)) {
         holdingMagnifier = 1;
     }
 }
@@ -134,8 +131,7 @@ void HiddenEx::levelTouchMoved(engine::Touch*) {
     // found in the same move.
     for (int i = 1; i <= kObjects; ++i) {
         engine::Sprite* object = hiddenItems[index(i)];
-        if (magnifier->boundingBox().containsPoint(object->position()) &&
-            object->opacity() != kFoundOpacity) {
+        if (hits(magnifier, object->position()) && object->opacity() != kFoundOpacity) {
             find(i);
         }
     }
