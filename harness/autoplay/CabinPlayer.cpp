@@ -28,9 +28,6 @@ constexpr float kIntoTheBin = 20.0f; // how far below the bin's top edge an item
 bool shown(const engine::Node* n) {
     return n && n->scaleX() > 0.0f;
 }
-bool idle(const engine::Node* n) {
-    return n && n->numberOfRunningActions() == 0;
-}
 
 class CabinPlayer : public LevelPlayer {
 public:

@@ -6,6 +6,7 @@
 // scale and running actions.
 #include "harness/autoplay/LevelPlayer.h"
 
+#include "app/SpriteRow.h"
 #include "engine/base/Random.h"
 #include "engine/nodes/Node.h"
 
@@ -38,10 +39,6 @@ constexpr std::uint8_t kHole = 0;
 constexpr std::uint8_t kBackIn = 253;
 
 enum Step { kDash, kDust, kSlot };
-
-bool idle(const engine::Node* n) {
-    return n && n->numberOfRunningActions() == 0;
-}
 
 int countAt(const std::vector<const engine::Node*>& nodes, std::uint8_t opacity) {
     return static_cast<int>(std::count_if(nodes.begin(), nodes.end(), [&](const engine::Node* n) {
@@ -148,12 +145,11 @@ private:
         p.plateScrews = scene.list("plateScrews");
         bool wires = true;
         for (int n = 1; n <= 3; ++n) {
-            const std::string i = "[" + std::to_string(n) + "]";
-            p.leftWires[n] = scene.find("leftWires" + i);
-            p.rightWires[n] = scene.find("rightWires" + i);
-            p.fullWires[n] = scene.find("fullWires" + i);
-            p.leftEnds[n] = scene.find("leftEnds" + i);
-            p.rightEnds[n] = scene.find("rightEnds" + i);
+            p.leftWires[n] = scene.find(indexedName("leftWires", n));
+            p.rightWires[n] = scene.find(indexedName("rightWires", n));
+            p.fullWires[n] = scene.find(indexedName("fullWires", n));
+            p.leftEnds[n] = scene.find(indexedName("leftEnds", n));
+            p.rightEnds[n] = scene.find(indexedName("rightEnds", n));
             wires = wires && p.leftWires[n] && p.rightWires[n] && p.fullWires[n] && p.leftEnds[n] &&
                     p.rightEnds[n];
         }
@@ -217,11 +213,7 @@ private:
             moves.shot(tipFromFinger.y > 0 ? "the yellow screwdriver at work"
                                            : "the coral screwdriver at work");
         }
-        std::vector<Vec2> last;
-        for (int i = 1; i <= kFinalMoves; ++i) {
-            last.push_back(beside + (finger - beside) * (static_cast<float>(i) / kFinalMoves));
-        }
-        moves.moveThrough(last);
+        moves.moveThrough(evenPoints(beside, finger, kFinalMoves));
         moves.up(finger);
     }
 

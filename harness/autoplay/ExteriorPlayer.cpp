@@ -7,6 +7,7 @@
 // sweep, at each hit and after each task.
 #include "harness/autoplay/LevelPlayer.h"
 
+#include "app/SpriteRow.h"
 #include "engine/nodes/Node.h"
 #include "engine/nodes/Sprite.h"
 
@@ -72,7 +73,7 @@ public:
             }
             lastStep_ = step;
         }
-        const engine::Node* onPanel = scene.find("panelTools[" + std::to_string(step) + "]");
+        const engine::Node* onPanel = scene.find(indexedName("panelTools", step));
         if (onPanel->opacity() != 255) {
             return; // on its way back
         }
@@ -99,7 +100,7 @@ public:
             break;
         case 4:
             moves.down(finger_);
-            moves.wait(1.0 / 60.0);
+            moves.waitFrame();
             holdingFanSpray_ = true;
             break;
         case 5:
@@ -148,7 +149,7 @@ private:
             return -1;
         }
         for (int i = 0; i < kTools; ++i) {
-            const engine::Node* tool = scene.find("panelTools[" + std::to_string(i) + "]");
+            const engine::Node* tool = scene.find(indexedName("panelTools", i));
             if (tool && tool->scaleX() > 0.0f) {
                 return i;
             }

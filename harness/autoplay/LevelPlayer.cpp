@@ -79,6 +79,10 @@ engine::Vec2 SceneView::centre(const engine::Node& node) const {
     return {b.midX(), b.midY()};
 }
 
+bool idle(const engine::Node* n) {
+    return n && n->numberOfRunningActions() == 0;
+}
+
 void Moves::down(engine::Vec2 p) {
     pushTouch(out_, ScriptCommand::Kind::Down, p);
 }

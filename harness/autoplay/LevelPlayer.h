@@ -54,6 +54,9 @@ private:
     double time_;
 };
 
+// The node is there and runs no action: it has come to rest.
+bool idle(const engine::Node* n);
+
 // `n` points (at least one) evenly along the way from `from` to `to`, the last at `to`.
 std::vector<engine::Vec2> evenPoints(engine::Vec2 from, engine::Vec2 to, int n);
 

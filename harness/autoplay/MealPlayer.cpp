@@ -18,15 +18,6 @@ constexpr int kSweet = 2;
 constexpr float kMouthAboveHands = 35.0f; // where the sweet has to go
 constexpr float kOverHeads = 600.0f;      // an item this high meets no serving place
 
-// `moves` points evenly from `a` (left out) to `b`.
-std::vector<engine::Vec2> line(engine::Vec2 a, engine::Vec2 b, int moves) {
-    std::vector<engine::Vec2> points;
-    for (int k = 1; k <= moves; ++k) {
-        points.push_back(a + (b - a) * (static_cast<float>(k) / static_cast<float>(moves)));
-    }
-    return points;
-}
-
 // The passengers who hold out their hands, and where their hands are from their picture's
 // position, as a child sees them.
 struct Serving {
@@ -70,8 +61,8 @@ public:
             const engine::Vec2 finger{target.x, target.y - kAboveFinger};
             const float high = kOverHeads - kAboveFinger;
             moves.drag(from, {from.x, high}, kDragMoves / 3);
-            moves.moveThrough(line({from.x, high}, {finger.x, high}, kDragMoves / 3));
-            moves.moveThrough(line({finger.x, high}, finger, kDragMoves / 3));
+            moves.moveThrough(evenPoints({from.x, high}, {finger.x, high}, kDragMoves / 3));
+            moves.moveThrough(evenPoints({finger.x, high}, finger, kDragMoves / 3));
             moves.up(finger);
             return;
         }
