@@ -6,6 +6,7 @@
 #include "app/SpriteRow.h"
 #include "engine/particles/ParticleSystem.h"
 #include "levels/cockpit/Driver.h"
+#include "levels/common/Park.h"
 
 #include <array>
 #include <vector>
@@ -29,7 +30,6 @@ constexpr Vec2 kPlateScrewAbove{0, 80};
 // A point on each plate screw at its rest that no screw drawn after it covers.
 constexpr std::array<Vec2, 6> kPlateGrip{
     {{980, 112}, {866, 127}, {903, 140}, {950, 135}, {894, 100}, {931, 106}}};
-constexpr Vec2 kParked{100000, 100000};
 
 enum Step { kDashStep, kDustStep, kSlotStep };
 
@@ -149,9 +149,9 @@ TEST_F(DriverTest, SceneLayoutNamesEveryMember) {
         EXPECT_EQ(at("dashScrews", i)->position(), kDash[i]);
         EXPECT_EQ(at("slotScrews", i)->position(), kSlot[i]);
         EXPECT_EQ(at("dashScrews", i)->texture(), "Driver_InScrew1.png");
-        EXPECT_EQ(at("hints", i)->position(), kParked);
+        EXPECT_TRUE(isParked(at("hints", i)));
         EXPECT_GT(at("hints", i)->numberOfRunningActions(), 0) << "hints turn endlessly";
-        EXPECT_EQ(at("plateScrews", i)->position(), kParked);
+        EXPECT_TRUE(isParked(at("plateScrews", i)));
     }
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(tool(i)->position(), kHome[i]);
@@ -164,7 +164,7 @@ TEST_F(DriverTest, SceneLayoutNamesEveryMember) {
     EXPECT_EQ(sprite("slotItem")->position(), Vec2(507, 141));
     EXPECT_EQ(itemPopup()->scaleX(), 0.0f);
     EXPECT_EQ(wirePopup()->scaleX(), 0.0f);
-    EXPECT_EQ(sprite("plate")->position(), kParked);
+    EXPECT_TRUE(isParked(sprite("plate")));
     for (int n = 1; n <= 3; ++n) {
         EXPECT_EQ(at("fullWires", n)->opacity(), 0);
         auto* tail = dynamic_cast<engine::ParticleSystem*>(node(indexedName("wireTails", n)));
@@ -214,7 +214,7 @@ TEST_F(DriverTest, PickingMarksOnlyTheScrewsStillInPlace) {
     up(kHome[0]);
     wait(0.3f);
     for (int i = 0; i < 6; ++i) {
-        EXPECT_EQ(at("hints", i)->position(), kParked) << "letting go hides every hint";
+        EXPECT_TRUE(isParked(at("hints", i))) << "letting go hides every hint";
     }
     down(kHome[1]);
     EXPECT_EQ(at("hints", 0)->position(), Vec2(350, 500)) << "beside the dust";
@@ -374,7 +374,7 @@ TEST_F(DriverTest, WiresJoinFromEitherSideAndAWrongPairJoinsNothing) {
     EXPECT_EQ(at("fullWires", 2)->opacity(), 0);
     up(at("rightEnds", 2)->position());
     EXPECT_EQ(at("leftEnds", 1)->position(), Vec2(345, 512));
-    EXPECT_EQ(tail1->position(), kParked);
+    EXPECT_TRUE(isParked(tail1));
     EXPECT_FALSE(tail1->isActive());
 
     // Wire 2 from the right: the dragged end stays where it was dropped, the tail stops there.
@@ -394,7 +394,7 @@ TEST_F(DriverTest, WiresJoinFromEitherSideAndAWrongPairJoinsNothing) {
 
     joinWire(1, true);
     EXPECT_FLOAT_EQ(wirePopup()->scaleX(), 1.0f) << "open until the third join";
-    EXPECT_EQ(sprite("plate")->position(), kParked);
+    EXPECT_TRUE(isParked(sprite("plate")));
     joinWire(3, false);
     wait(0.25f);
     EXPECT_EQ(wirePopup()->scaleX(), 0.0f);
@@ -433,7 +433,7 @@ TEST_F(DriverTest, PlateScrewsGoOnlyIntoEmptyHolesAndAUsedOneCanBeTakenAgain) {
 
     // The used screw, invisible over its hole, is picked up again and fills another hole.
     down(kSlot[1]);
-    EXPECT_EQ(at("hints", 1)->position(), kParked) << "its hole is filled";
+    EXPECT_TRUE(isParked(at("hints", 1))) << "its hole is filled";
     expectNear(at("hints", 2)->position(), kSlot[2]);
     move(kSlot[2] - kPlateScrewAbove);
     EXPECT_EQ(at("slotScrews", 2)->opacity(), 253);

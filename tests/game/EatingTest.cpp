@@ -4,6 +4,7 @@
 // the fifth serving's callback.
 #include "GameFixture.h"
 
+#include "app/SpriteRow.h"
 #include "engine/particles/ParticleSystem.h"
 #include "levels/meal/Eating.h"
 
@@ -27,15 +28,7 @@ protected:
         director().replaceScene(Eating::createScene());
         wait(2.1f);
     }
-    engine::Sprite* item(int n) { return sprite("mealItems[" + std::to_string(n) + "]"); }
-    bool touchesOn() {
-        for (const engine::EventListener* l : director().eventDispatcher().listeners()) {
-            if (l->node() == screen() && l->kind() == engine::EventListener::Kind::Touch) {
-                return l->isEnabled();
-            }
-        }
-        return false;
-    }
+    engine::Sprite* item(int n) { return sprite(indexedName("mealItems", n)); }
     // Takes item n where it lies and moves the finger so that the item's middle is at `to` (it
     // floats 100 above the finger). The finger stays down.
     void carry(int n, Vec2 to) {
@@ -51,16 +44,6 @@ protected:
         carry(n, at);
         touch(engine::TouchPhase::Ended, {at.x, at.y - 100});
         wait(1.3f);
-    }
-    std::vector<engine::ParticleSystem*> emitters(const std::string& file) {
-        std::vector<engine::ParticleSystem*> found;
-        for (const auto& child : screen()->children()) {
-            auto* p = dynamic_cast<engine::ParticleSystem*>(child.get());
-            if (p && p->file() == file) {
-                found.push_back(p);
-            }
-        }
-        return found;
     }
     int taps() { return effectCount("TapButton63.mp3"); }
 };
@@ -105,9 +88,10 @@ TEST_F(EatingTest, SixPassengersBlinkOverTheirSeatsAndFiveItemsWaitOnTheTray) {
         return kids.size();
     };
     for (int n = 1; n <= 3; ++n) {
-        const std::string i = "[" + std::to_string(n) + "]";
-        EXPECT_EQ(order("leftCharacters" + i), order("rightChairs" + i) + 1);
-        EXPECT_EQ(order("rightCharacters" + i), order("leftChairs" + i) + 1);
+        EXPECT_EQ(order(indexedName("leftCharacters", n)),
+                  order(indexedName("rightChairs", n)) + 1);
+        EXPECT_EQ(order(indexedName("rightCharacters", n)),
+                  order(indexedName("leftChairs", n)) + 1);
     }
 
     // Each blinks (its "_1" picture for 0.1 s), then waits 2 to 5 s, its own pause.

@@ -6,6 +6,7 @@
 
 #include "app/SpriteRow.h"
 #include "engine/particles/ParticleSystem.h"
+#include "levels/common/Park.h"
 #include "levels/exterior/Exterior.h"
 
 #include <algorithm>
@@ -18,7 +19,6 @@ using engine::TouchPhase;
 using engine::Vec2;
 
 constexpr int kSpots = 134;
-constexpr Vec2 kParkedAt{100000, 100000};
 constexpr Vec2 kItemBox{901, 397};
 constexpr Vec2 kCrack{590, 430};
 constexpr Vec2 kWingInPlace{604, 424};
@@ -60,15 +60,6 @@ protected:
         engine::Sprite* tool = at("panelTools", 0);
         return screen()->convertToNodeSpace(tool->parent()->convertToWorldSpace(tool->position()));
     }
-    bool touchesOn() {
-        for (const engine::EventListener* l : director().eventDispatcher().listeners()) {
-            if (l->node() == screen() && l->kind() == engine::EventListener::Kind::Touch) {
-                return l->isEnabled();
-            }
-        }
-        return false;
-    }
-
     void pick() { touch(TouchPhase::Began, panelPoint()); }
     void moveTo(Vec2 p) { touch(TouchPhase::Moved, p); }
     void release(Vec2 p = {300, 650}) { touch(TouchPhase::Ended, p); }
@@ -149,7 +140,7 @@ TEST_F(ExteriorTest, TheSceneAsItOpens) {
     EXPECT_EQ(offered(), 0);
     EXPECT_EQ(panelPoint(), Vec2(1069, 384)) << "the tool in the middle of the panel";
     for (int i = 0; i < 6; ++i) {
-        EXPECT_EQ(at("useTools", i)->position(), kParkedAt);
+        EXPECT_TRUE(isParked(at("useTools", i)));
         EXPECT_EQ(at("useTools", i)->localZOrder(), 10);
     }
     const struct {
@@ -173,14 +164,14 @@ TEST_F(ExteriorTest, TheSceneAsItOpens) {
     for (int j = 1; j <= 2; ++j) {
         EXPECT_GE(at("injuries", j)->rotation(), 60.0f);
         EXPECT_LT(at("injuries", j)->rotation(), 360.0f);
-        EXPECT_EQ(at("hints", j)->position(), kParkedAt);
+        EXPECT_TRUE(isParked(at("hints", j)));
         EXPECT_EQ(at("hints", j)->numberOfRunningActions(), 1) << "turning";
     }
     EXPECT_FALSE(emitter("waterEmitter")->isActive());
     EXPECT_FALSE(emitter("iceSprayEmitter")->isActive());
     EXPECT_EQ(emitter("iceSprayEmitter")->config().duration, -1);
     EXPECT_FLOAT_EQ(node("fanPopup")->scale(), 0.0f);
-    EXPECT_EQ(sprite("soundTimer")->position(), kParkedAt);
+    EXPECT_TRUE(isParked(sprite("soundTimer")));
     EXPECT_EQ(whichLevel, 0) << "the last two levels leave it as it was";
 }
 
@@ -207,7 +198,7 @@ TEST_F(ExteriorTest, APickedToolFollowsTheFingerAndFliesHomeOnRelease) {
     EXPECT_EQ(at("panelTools", 0)->opacity(), 0);
     wait(0.1f);
     EXPECT_EQ(at("panelTools", 0)->opacity(), 255) << "back on the panel after 0.49 s";
-    EXPECT_EQ(sponge->position(), kParkedAt);
+    EXPECT_TRUE(isParked(sponge));
     EXPECT_TRUE(touchesOn()) << "held for 0.5 s";
     EXPECT_EQ(logCount("pos[1]=Vec2(400.00,300.00);"), 1) << "the end is logged";
 }
@@ -348,7 +339,7 @@ TEST_F(ExteriorTest, EachInjuryNeedsItsOwnSprayAndTheLastOneOffersTheFanSpray) {
     EXPECT_FALSE(touchesOn());
     EXPECT_EQ(can->position(), injury + Vec2(50, 0));
     EXPECT_EQ(spray->position(), injury + Vec2(60, 60));
-    EXPECT_EQ(at("hints", 1)->position(), kParkedAt);
+    EXPECT_TRUE(isParked(at("hints", 1)));
     wait(0.5f);
     EXPECT_NEAR(at("injuries", 1)->scale(), 0.5f, 0.02f);
     wait(0.52f);
@@ -365,7 +356,7 @@ TEST_F(ExteriorTest, EachInjuryNeedsItsOwnSprayAndTheLastOneOffersTheFanSpray) {
     release();
     wait(0.6f);
     pick();
-    EXPECT_EQ(at("hints", 1)->position(), kParkedAt) << "no marker on a healed injury";
+    EXPECT_TRUE(isParked(at("hints", 1))) << "no marker on a healed injury";
     EXPECT_EQ(at("hints", 2)->position(), at("injuries", 2)->position());
     moveTo(carryOver(at("injuries", 2)->position()));
     EXPECT_EQ(effectCount("spray.mp3"), 2);
@@ -396,7 +387,7 @@ TEST_F(ExteriorTest, TheFanSprayOpensThePopupOnceAndNoToolCanBePickedWhileItIsOp
     wait(0.6f);
     EXPECT_EQ(at("panelTools", 4)->opacity(), 255);
     pick();
-    EXPECT_EQ(at("useTools", 4)->position(), kParkedAt) << "no tool while the popup is open";
+    EXPECT_TRUE(isParked(at("useTools", 4))) << "no tool while the popup is open";
     EXPECT_EQ(effectCount("TapButton63.mp3"), 6) << "only the taps of the six earlier picks";
 }
 
@@ -476,8 +467,8 @@ TEST_F(ExteriorTest, TheTowelWipesForTwoHundredTwentyFiveMovesAndTheGameEnds) {
     EXPECT_FLOAT_EQ(sprite("menuButton")->scale(), 1.0f);
     moveTo({420, 300});
     EXPECT_EQ(grime->opacity(), 0);
-    EXPECT_EQ(sprite("sidePanel")->position(), kParkedAt);
-    EXPECT_EQ(at("useTools", 5)->position(), kParkedAt);
+    EXPECT_TRUE(isParked(sprite("sidePanel")));
+    EXPECT_TRUE(isParked(at("useTools", 5)));
     release();
     float low = 1.0f, high = 0.0f;
     for (int n = 0; n < 60; ++n) {

@@ -4,6 +4,7 @@
 // ends the level once, with its next button leading on to the meal.
 #include "GameFixture.h"
 
+#include "app/SpriteRow.h"
 #include "engine/particles/ParticleSystem.h"
 #include "levels/hidden/HiddenEx.h"
 
@@ -31,18 +32,10 @@ protected:
         director().replaceScene(HiddenEx::createScene());
         wait(2.1f);
     }
-    engine::Sprite* object(int i) { return sprite("hiddenItems[" + std::to_string(i) + "]"); }
-    engine::Sprite* icon(int i) { return sprite("panelIcons[" + std::to_string(i) + "]"); }
+    engine::Sprite* object(int i) { return sprite(indexedName("hiddenItems", i)); }
+    engine::Sprite* icon(int i) { return sprite(indexedName("panelIcons", i)); }
     engine::Sprite* magnifier() { return sprite("magnifier"); }
-    engine::Sprite* mark(int i) { return sprite("foundMarks[" + std::to_string(i) + "]"); }
-    bool touchesOn() {
-        for (const engine::EventListener* l : director().eventDispatcher().listeners()) {
-            if (l->node() == screen() && l->kind() == engine::EventListener::Kind::Touch) {
-                return l->isEnabled();
-            }
-        }
-        return false;
-    }
+    engine::Sprite* mark(int i) { return sprite(indexedName("foundMarks", i)); }
     // A drag that starts at `from` and moves the finger through `to`, one frame apart.
     void drag(Vec2 from, std::initializer_list<Vec2> to) {
         touch(engine::TouchPhase::Began, from);
@@ -58,18 +51,10 @@ protected:
         touch(engine::TouchPhase::Ended, {place.x, place.y - 100});
         wait(3.1f);
     }
-    int phaseEmitters() {
-        int n = 0;
-        for (const auto& child : screen()->children()) {
-            auto* p = dynamic_cast<engine::ParticleSystem*>(child.get());
-            n += p && p->file() == "PhaseCompleteParticle.plist";
-        }
-        return n;
-    }
+    int phaseEmitters() { return static_cast<int>(emitters("PhaseCompleteParticle.plist").size()); }
     engine::ParticleSystem* toolEmitterAt(Vec2 at) {
-        for (const auto& child : screen()->children()) {
-            auto* p = dynamic_cast<engine::ParticleSystem*>(child.get());
-            if (p && p->file() == "ToolCompleteParticle.plist" && p->position() == at) {
+        for (engine::ParticleSystem* p : emitters("ToolCompleteParticle.plist")) {
+            if (p->position() == at) {
                 return p;
             }
         }
