@@ -17,6 +17,7 @@
 #include "harness/Autoplay.h"
 #include "harness/Dump.h"
 #include "harness/HostCallbacks.h"
+#include "harness/OptionValues.h"
 #include "harness/Script.h"
 #include "harness/ScriptRunner.h"
 #include "menus/MainScreen.h"
@@ -27,7 +28,6 @@
 
 #include <emscripten/emscripten.h>
 
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -69,28 +69,6 @@ struct Options {
     int driverLevel = 1;
 };
 
-template <class T> std::optional<T> wholeNumber(std::string_view s) {
-    T value{};
-    const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
-    if (s.empty() || error != std::errc() || end != s.data() + s.size()) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-std::optional<engine::Size> windowSize(std::string_view s) {
-    const std::size_t x = s.find('x');
-    if (x == std::string_view::npos) {
-        return std::nullopt;
-    }
-    const auto w = wholeNumber<int>(s.substr(0, x));
-    const auto h = wholeNumber<int>(s.substr(x + 1));
-    if (!w || !h || *w < 1 || *h < 1 || *w > kMaxWindowSide || *h > kMaxWindowSide) {
-        return std::nullopt;
-    }
-    return engine::Size(static_cast<float>(*w), static_cast<float>(*h));
-}
-
 std::optional<std::string> parseOptions(int argc, char** argv, Options& o) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -108,14 +86,14 @@ std::optional<std::string> parseOptions(int argc, char** argv, Options& o) {
             (arg == "--script" ? o.script : o.shots) = *v;
         } else if (arg == "--seed") {
             const auto v = value();
-            const auto seed = v ? wholeNumber<std::uint64_t>(*v) : std::nullopt;
+            const auto seed = v ? harness::wholeNumber<std::uint64_t>(*v) : std::nullopt;
             if (!seed) {
                 return "--seed needs a whole number";
             }
             o.seed = seed;
         } else if (arg == "--window") {
             const auto v = value();
-            const auto size = v ? windowSize(*v) : std::nullopt;
+            const auto size = v ? harness::windowSize(*v, kMaxWindowSide) : std::nullopt;
             if (!size) {
                 return "--window needs WxH, for example 1280x720";
             }
@@ -128,7 +106,7 @@ std::optional<std::string> parseOptions(int argc, char** argv, Options& o) {
             (arg == "--autoplay" ? o.autoplay : o.driver) = true;
             // An optional level number follows.
             if (i + 1 < argc) {
-                if (const auto n = wholeNumber<int>(argv[i + 1])) {
+                if (const auto n = harness::wholeNumber<int>(argv[i + 1])) {
                     if (*n < 1 || *n > 6) {
                         return std::string(arg) + " takes a level from 1 to 6";
                     }
@@ -331,7 +309,6 @@ void start() {
             gGame->store->flush();
         }
     });
-    director.setAudio(&g.platform->audio());
     g.callbacks = harness::postingHostCallbacks();
     g.host = std::make_unique<engine::WebHost>(g.callbacks.bannerLoaded, g.callbacks.videoClosed,
                                                g.options.simulateAds);
@@ -345,7 +322,7 @@ void start() {
         finish(kExitFailed);
         return;
     }
-    director.setAudio(&g.platform->audio());
+    // The platform's init attached its view, renderer and audio to the director.
     if (!g.app->applicationDidFinishLaunching()) {
         engine::log(engine::LogPriority::Error, kTag, "the game did not launch");
         finish(kExitFailed);
