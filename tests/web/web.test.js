@@ -2,10 +2,9 @@
 // the desktop's offscreen shot of the same moment, trusted touches play from the road menu
 // through level select into level 1 and on to its end with sound after the first touch (and no
 // cover where the browser allows sound at once), the picture keeps its shape with bars when the
-// page turns, a lost WebGL context draws again once it is back, the store survives a reload, and the autoplay plays every level that exists to its
-// end. Needs
-// build/web (./run.sh web builds it) and build/planecare; skipped with one line where Chromium
-// cannot start.
+// page turns, a lost WebGL context draws again once it is back, the store survives a reload, and
+// the autoplay plays all six levels to their end. Needs build/web (./run.sh web builds it) and
+// build/planecare; skipped with one line where Chromium cannot start.
 'use strict';
 
 const { test, describe, before, after } = require('node:test');
@@ -280,7 +279,7 @@ test('the store survives a reload', async (t) => {
   await page.close();
 });
 
-test('the autoplay plays every level that exists to its end', async (t) => {
+test('the autoplay plays all six levels to their end', async (t) => {
   if (skipIfNoBrowser(t)) return;
   const page = await b.openPage(browser.context);
   await page.goto(`${server.url}?autoplay&shots=/shots&seed=1`);
@@ -291,15 +290,9 @@ test('the autoplay plays every level that exists to its end', async (t) => {
   for (const name of ends) {
     played.push(JSON.parse((await readFile(page, `/shots/${name}`)).toString()).scene);
   }
-  assert.deepEqual(played, LEVELS.slice(0, played.length), 'levels played in order');
-  assert.ok(played.length > 0, 'level 1 played to its end');
-  const frontier = LEVELS.filter((l) => page.lines.some((x) => x.includes(`autoplay: ${l} cannot be played yet`)));
-  if (played.length === LEVELS.length) {
-    assert.equal(status, 0);
-    assert.ok(page.lines.some((l) => l.includes('autoplay: finished: ')), 'the summary line');
-  } else {
-    assert.equal(status, 1);
-    assert.deepEqual(frontier, [LEVELS[played.length]]);
-  }
+  assert.deepEqual(played, LEVELS, 'every level played to its end, in order');
+  assert.equal(status, 0);
+  assert.ok(!page.lines.some((l) => l.includes(' has no player')), 'every level has its player');
+  assert.ok(page.lines.some((l) => l.includes('autoplay: finished: ')), 'the summary line');
   await page.close();
 });
