@@ -1,0 +1,135 @@
+// PicturePages: the page keeping of a picture source that packs pictures into page textures, the
+// same for every platform (the desktop's SDL atlas, the browser's WebGL pictures), so that each
+// picture stands at the same place on the same page everywhere. Pictures smaller than 512 x 512
+// go onto shared 2048 x 2048 pages (shelf packing, 2 px padding, of which the platform fills the
+// inner pixel with the picture's edge), bigger ones get a page of their own; every shared page
+// holds a white patch for plain coloured quads, and the soft dot is made once. Each key is tried
+// once: one that cannot be drawn is kept as a failure, so that it is decoded (and logged) only
+// once. keepOnly() drops the pictures no running scene uses: their slots are reused by pictures
+// of the same size or smaller, and a page left without pictures goes (a new page takes its
+// number). Only files that are regular, within the engine's picture limits and PNG are read.
+// It touches no pixels and no graphics library: a platform's source derives from it, decodes
+// and uploads the pictures, and makes and frees each page's texture through the hooks below.
+// Main thread only.
+#pragma once
+
+#include "engine/platform/PictureSource.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace engine {
+
+// A rectangle of page pixels.
+struct PixelRect {
+    int x = 0, y = 0, w = 0, h = 0;
+};
+
+struct PagedPicture : PictureRegion {
+    PixelRect rect; // the picture itself, without padding
+    PixelRect slot; // what it takes of a shared page, padding included
+};
+
+class PicturePages : public PictureSource {
+public:
+    static constexpr int kPageSize = 2048;
+    static constexpr int kSharedLimit = 512; // pictures at least this wide or high get a page
+    static constexpr int kPadding = 2;
+    static constexpr int kWhiteSize = 8;
+    static constexpr int kSoftDotSize = 32;
+
+    PicturePages() = default;
+    PicturePages(const PicturePages&) = delete;
+    PicturePages& operator=(const PicturePages&) = delete;
+
+    const PagedPicture& softDot() override;
+    // The inner texels of the white patch on `page`, or nullptr when the page has none.
+    const PagedPicture* whitePatch(int page) override;
+    // The white patch on the first shared page (a new page when there is none).
+    const PagedPicture* anyWhitePatch() override;
+    // Forgets every picture whose key is not in `keep` (the soft dot stays); pointers handed out
+    // for them are invalid afterwards.
+    void keepOnly(const std::unordered_set<std::string>& keep) override;
+
+    int pageCount() const { return static_cast<int>(pages_.size()); }
+    // 0 for a page that was released.
+    int pageWidth(int page) const { return pages_[static_cast<std::size_t>(page)].w; }
+    int pageHeight(int page) const { return pages_[static_cast<std::size_t>(page)].h; }
+    // Textures held now and their pixels' bytes (4 a pixel).
+    int textureCount() const;
+    std::size_t textureBytes() const;
+    int pictureCount() const { return static_cast<int>(byKey_.size()); }
+
+protected:
+    // Where a new picture goes: its pixels at `rect` of `page`, which is shared or its own.
+    struct Placement {
+        int page = -1;
+        bool shared = false;
+        PixelRect rect;
+        PixelRect slot;
+    };
+
+    // The key has been asked for before: its picture, nullptr for a failure.
+    std::optional<const PagedPicture*> lookUp(const std::string& key) const;
+    // Keeps `key` as a failure; returns nullptr.
+    const PagedPicture* refuse(const std::string& key);
+    // The bytes of the picture file at `path`, read only when it is a regular file whose header
+    // Assets accepted (which logs a refusal, once for the sprite's size and the drawing alike)
+    // and that may be decoded; false otherwise (logged).
+    static bool readPicture(const std::string& path, std::string& bytes);
+    // Only a PNG within the size limits is decoded: a bigger one would take seconds and
+    // gigabytes. False (logged) for any other.
+    static bool decodable(const std::string& bytes, const std::string& key);
+    // Room for a w x h picture; nothing when no page can be made or none has room (logged).
+    std::optional<Placement> place(const std::string& key, int w, int h);
+    // Keeps the picture placed at `at` under `key`.
+    const PagedPicture* remember(const std::string& key, const Placement& at, bool opaque);
+    // The soft dot's opacity at pixel (x, y) of its kSoftDotSize square: white, fading out from
+    // the middle.
+    static std::uint8_t softDotAlpha(int x, int y);
+    // Releases every page; the derived source's destructor calls it while its hooks still work.
+    void dropAllPages();
+
+    // The texture side, by page number: make a w x h texture (false, logged, when it cannot be
+    // made), free it, fill `r` of it with opaque white.
+    virtual bool makeTexture(int page, int w, int h) = 0;
+    virtual void freeTexture(int page) = 0;
+    virtual void fillWhite(int page, const PixelRect& r) = 0;
+    // Makes the soft dot's pixels (softDotAlpha) and adds them under `key`, as a decoded picture.
+    virtual const PagedPicture* addSoftDot(const std::string& key) = 0;
+
+private:
+    struct Shelf {
+        int y = 0, height = 0, x = 0;
+    };
+    struct Page {
+        bool live = false; // it has a texture
+        int w = 0, h = 0;
+        bool shared = false;
+        int pictures = 0; // live pictures on it (the white patch not counted)
+        std::vector<Shelf> shelves;
+        std::vector<PixelRect> freeSlots; // slots of released pictures
+        PagedPicture white;               // inner white texels
+        bool hasWhite = false;
+    };
+
+    int newPage(int w, int h, bool shared);
+    int newSharedPage();
+    bool packOnPage(Page& page, int w, int h, PixelRect& slot);
+    PagedPicture regionOf(int page, const PixelRect& rect) const;
+    void dropPage(int page);
+
+    std::vector<Page> pages_;
+    // Failures are kept as nullptr.
+    std::unordered_map<std::string, std::unique_ptr<PagedPicture>> byKey_;
+    PagedPicture softDot_;
+    bool hasSoftDot_ = false;
+};
+
+} // namespace engine
