@@ -71,12 +71,7 @@ struct Options {
 std::optional<std::string> parseOptions(int argc, char** argv, Options& o) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
-        const auto value = [&]() -> std::optional<std::string_view> {
-            if (i + 1 >= argc) {
-                return std::nullopt;
-            }
-            return std::string_view(argv[++i]);
-        };
+        const auto value = [&] { return harness::optionValue(argc, argv, i); };
         const auto setMode = [&](Mode m) -> bool {
             if (o.modeGiven && o.mode != m) {
                 return false;
@@ -114,15 +109,8 @@ std::optional<std::string> parseOptions(int argc, char** argv, Options& o) {
             o.simulateAds = true;
         } else if (arg == "--autoplay") {
             o.autoplay = true;
-            // An optional level number follows.
-            if (i + 1 < argc) {
-                if (const auto n = harness::wholeNumber<int>(argv[i + 1])) {
-                    if (*n < 1 || *n > 6) {
-                        return "--autoplay takes a level from 1 to 6";
-                    }
-                    o.autoplayLevel = *n;
-                    ++i;
-                }
+            if (auto problem = harness::optionalLevel(argc, argv, i, o.autoplayLevel)) {
+                return problem;
             }
         } else if (arg == "--shots") {
             const auto v = value();

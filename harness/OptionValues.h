@@ -1,11 +1,13 @@
 // OptionValues: the values of the programs' options, read alike by the desktop program (its
-// arguments) and the browser program (the page's parameters): whole numbers and window sizes.
+// arguments) and the browser program (the page's parameters): option values, whole numbers, window
+// sizes and the level number an option may take.
 #pragma once
 
 #include "engine/math/Rect.h"
 
 #include <charconv>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace harness {
@@ -33,6 +35,30 @@ inline std::optional<engine::Size> windowSize(std::string_view s, int maxSide) {
         return std::nullopt;
     }
     return engine::Size(static_cast<float>(*w), static_cast<float>(*h));
+}
+
+// The argument after option argv[i], its value, with i stepped onto it; nothing after the last.
+inline std::optional<std::string_view> optionValue(int argc, char** argv, int& i) {
+    if (i + 1 >= argc) {
+        return std::nullopt;
+    }
+    return std::string_view(argv[++i]);
+}
+
+// The level number that may follow option argv[i] ("--autoplay 3"): when the next argument is a
+// whole number, `level` takes it and i steps onto it, or, outside 1 to 6, the result says what is
+// wrong; any other next argument is left for the next option.
+inline std::optional<std::string> optionalLevel(int argc, char** argv, int& i, int& level) {
+    const auto n = i + 1 < argc ? wholeNumber<int>(argv[i + 1]) : std::nullopt;
+    if (!n) {
+        return std::nullopt;
+    }
+    if (*n < 1 || *n > 6) {
+        return std::string(argv[i]) + " takes a level from 1 to 6";
+    }
+    level = *n;
+    ++i;
+    return std::nullopt;
 }
 
 } // namespace harness

@@ -72,12 +72,7 @@ struct Options {
 std::optional<std::string> parseOptions(int argc, char** argv, Options& o) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
-        const auto value = [&]() -> std::optional<std::string_view> {
-            if (i + 1 >= argc) {
-                return std::nullopt;
-            }
-            return std::string_view(argv[++i]);
-        };
+        const auto value = [&] { return harness::optionValue(argc, argv, i); };
         if (arg == "--script" || arg == "--shots") {
             const auto v = value();
             if (!v || v->empty()) {
@@ -104,15 +99,9 @@ std::optional<std::string> parseOptions(int argc, char** argv, Options& o) {
             o.stats = true;
         } else if (arg == "--autoplay" || arg == "--driver") {
             (arg == "--autoplay" ? o.autoplay : o.driver) = true;
-            // An optional level number follows.
-            if (i + 1 < argc) {
-                if (const auto n = harness::wholeNumber<int>(argv[i + 1])) {
-                    if (*n < 1 || *n > 6) {
-                        return std::string(arg) + " takes a level from 1 to 6";
-                    }
-                    (arg == "--autoplay" ? o.autoplayLevel : o.driverLevel) = *n;
-                    ++i;
-                }
+            if (auto problem = harness::optionalLevel(
+                    argc, argv, i, arg == "--autoplay" ? o.autoplayLevel : o.driverLevel)) {
+                return problem;
             }
         } else {
             return "unknown option '" + std::string(arg) + "'";
