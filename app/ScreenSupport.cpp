@@ -35,6 +35,10 @@ bool hits(const engine::Node* node, engine::Vec2 point) {
     return node->boundingBox().containsPoint(point);
 }
 
+bool meets(const engine::Node* a, const engine::Node* b) {
+    return a->boundingBox().intersectsRect(b->boundingBox());
+}
+
 void logTouchPosition(int& touchLogCount, engine::Vec2 point) {
     engine::log(engine::LogPriority::Debug, kGameLogTag, "pos[%d]=Vec2(%0.2f,%0.2f);",
                 touchLogCount, static_cast<double>(point.x), static_cast<double>(point.y));

@@ -33,6 +33,8 @@ engine::Vec2 touchToLayer(const engine::Touch* touch, const engine::Node* layer)
 
 // The hit test of every touch: whether `point`, in the space of `node`'s parent, lies in its box.
 bool hits(const engine::Node* node, engine::Vec2 point);
+// Whether the boxes of `a` and `b`, two nodes of one parent, overlap (a tool on its dirt).
+bool meets(const engine::Node* a, const engine::Node* b);
 
 // Logs "pos[n]=Vec2(x,y);" with the running counter, then counts it.
 void logTouchPosition(int& touchLogCount, engine::Vec2 point);

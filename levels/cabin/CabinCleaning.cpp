@@ -122,10 +122,6 @@ void glideHome(engine::Node* node, engine::Vec2 home) {
     node->runAction(engine::MoveTo::create(kGlideHomeSeconds, home));
 }
 
-bool meets(const engine::Node* a, const engine::Node* b) {
-    return a->boundingBox().intersectsRect(b->boundingBox());
-}
-
 } // namespace
 
 CabinCleaning::CabinCleaning(SceneFactory self, const CabinLayout& layout)

@@ -162,10 +162,6 @@ constexpr float kPlateFlySeconds = 0.2f;
 constexpr Vec2 kPlateScrewFromFinger{0, 80};
 constexpr float kPlateScrewHomeSeconds = 0.2f;
 
-bool meet(const engine::Node* a, const engine::Node* b) {
-    return a->boundingBox().intersectsRect(b->boundingBox());
-}
-
 bool idle(const engine::Node* node) {
     return node->numberOfRunningActions() == 0;
 }
@@ -484,7 +480,7 @@ void Driver::unscrewDashboard() {
 
 void Driver::wipeDust() {
     engine::Sprite* cloth = toolIcons[kCloth];
-    if (!meet(cloth, dust) || dust->opacity() == 0) {
+    if (!meets(cloth, dust) || dust->opacity() == 0) {
         return;
     }
     if (gateOpen(background)) {
@@ -579,7 +575,7 @@ void Driver::dragPlateScrew() {
     engine::Sprite* screw = plateScrews[heldPlateScrew];
     screw->setPosition(touchPoint + kPlateScrewFromFinger);
     for (engine::Sprite* hole : slotScrews) {
-        if (!meet(hole, screw) || hole->opacity() != kScrewHole) {
+        if (!meets(hole, screw) || hole->opacity() != kScrewHole) {
             continue;
         }
         playSFX(kScrewSound);

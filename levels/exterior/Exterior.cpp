@@ -2,14 +2,11 @@
 // the six jobs and the fan repair popup.
 #include "levels/exterior/Exterior.h"
 
-#include "app/Globals.h"
 #include "app/Helpers.h"
 #include "app/ScreenSupport.h"
 #include "app/SpriteRow.h"
 #include "engine/actions/Actions.h"
-#include "engine/audio/AudioEngine.h"
 #include "engine/base/Random.h"
-#include "engine/director/Director.h"
 #include "engine/nodes/Layer.h"
 #include "engine/nodes/LayerColor.h"
 #include "engine/particles/ParticleSystem.h"
@@ -423,9 +420,7 @@ void Exterior::toolTouchEnd() {
 
 void Exterior::stopToolSound() {
     playSFX("");
-    if (engine::AudioEngine* audio = engine::Director::instance().audio()) {
-        audio->stopEffect(SFX);
-    }
+    StopSFX();
 }
 
 // --- the jobs ----------------------------------------------------------------------------------
@@ -554,7 +549,7 @@ void Exterior::fanSpray() {
 
 void Exterior::wipe() {
     engine::Sprite* towel = useTools[Towel];
-    if (!towel->boundingBox().intersectsRect(dust2->boundingBox()) || dust2->opacity() == 0) {
+    if (!meets(towel, dust2) || dust2->opacity() == 0) {
         return;
     }
     soundGate(soundTimer, kTowelGate.sound, kTowelGate.seconds);
