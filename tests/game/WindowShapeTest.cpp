@@ -78,7 +78,7 @@ protected:
 #endif
         engine::Director& d = engine::Director::instance();
         d.reset();
-        engine::setLogSink([](const std::string&) {});
+        engine::setLogSink([this](const std::string& line) { log_ += line + "\n"; });
         engine::Assets::setRoot(PLANECARE_ASSETS_DIR);
         dir_ = std::filesystem::temp_directory_path() /
                ("planecare-window-shapes-" + std::to_string(::getpid()));
@@ -88,7 +88,7 @@ protected:
         engine::setHostCalls(&host_);
     }
     void launch(Size window) {
-        ASSERT_TRUE(window_.init(window));
+        ASSERT_TRUE(window_.init(window)) << log_;
         app_ = std::make_unique<AppDelegate>(MainScreen::createScene);
         ASSERT_TRUE(app_->applicationDidFinishLaunching());
         for (int i = 0; i < 180; ++i) { // the menu settles in 3 s
@@ -161,6 +161,7 @@ protected:
         EXPECT_EQ(shot.at(w / 2, h - 20), 0u) << "a black bar below";
     }
 
+    std::string log_; // what the game logged, shown when the window does not open
     std::filesystem::path dir_;
     std::unique_ptr<engine::Store> store_;
     gametest::FakeHost host_;
