@@ -9,7 +9,7 @@
 #include "bridge/BridgeClass.h"
 #include "engine/director/Director.h"
 #include "engine/platform/HostCalls.h"
-#include "menus/MainScreen.h"
+#include "menus/MenuScreens.h"
 
 #include <jni.h>
 
@@ -30,7 +30,7 @@ JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void* /*reserved*/) {
     }
     logStartHook();
     // Both live until the process ends.
-    new AppDelegate(MainScreen::createScene);
+    new AppDelegate(menuScreens());
     gHost = new JniHost(vm, static_cast<JNIEnv*>(env), hostClassPath);
     engine::setHostCalls(gHost);
     return JNI_VERSION_1_6;

@@ -26,6 +26,11 @@ void logStartHook() {
     engine::log(engine::LogPriority::Debug, "main", "native library loaded, starting the game");
 }
 
+MenuScreens AppDelegate::menus() {
+    const auto* app = dynamic_cast<const AppDelegate*>(engine::Application::instance());
+    return app ? app->menus_ : MenuScreens{};
+}
+
 void AppDelegate::initGLContextAttrs() {
     engine::View::setSurfaceAttributes(kSurface);
 }
@@ -48,8 +53,8 @@ bool AppDelegate::applicationDidFinishLaunching() {
     if (engine::AudioEngine* audio = director.audio()) {
         audio->playBackgroundMusic(kMusic, true);
     }
-    if (firstScene_ != nullptr) {
-        director.runWithScene(firstScene_());
+    if (menus_.mainMenu != nullptr) {
+        director.runWithScene(menus_.mainMenu());
     }
     return true;
 }

@@ -46,7 +46,7 @@ void logTouchPosition(int& touchLogCount, engine::Vec2 point) {
 }
 
 void replaceSceneWith(SceneFactory factory, float fadeSeconds) {
-    auto scene = factory();
+    auto scene = factory ? factory() : nullptr;
     if (!scene) {
         engine::log(engine::LogPriority::Error, kGameLogTag,
                     "a screen failed to build; staying on the current one");

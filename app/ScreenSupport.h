@@ -53,5 +53,5 @@ template <class L> std::unique_ptr<engine::Scene> makeScene() {
 }
 
 // Replaces the running scene with factory()'s scene through a fade of `fadeSeconds`; a factory
-// that builds nothing leaves the running scene in place (one log line).
+// that builds nothing (or none) leaves the running scene in place (one log line).
 void replaceSceneWith(SceneFactory factory, float fadeSeconds);

@@ -25,7 +25,7 @@
 #include "engine/store/Store.h"
 #include "harness/Script.h"
 #include "harness/ScriptRunner.h"
-#include "menus/MainScreen.h"
+#include "menus/MenuScreens.h"
 #include "platform/desktop/OffscreenPlatform.h"
 #include "platform/desktop/SdlRenderer.h"
 #include "platform/headless/HeadlessPlatform.h"
@@ -235,7 +235,7 @@ public:
 
 private:
     Platform& platform_;
-    AppDelegate app_{MainScreen::createScene};
+    AppDelegate app_{menuScreens()};
     std::filesystem::path storePath_;
     std::unique_ptr<Store> store_;
     std::string error_;

@@ -17,7 +17,7 @@
 #include "harness/OptionValues.h"
 #include "harness/Script.h"
 #include "harness/ScriptRunner.h"
-#include "menus/MainScreen.h"
+#include "menus/MenuScreens.h"
 #include "platform/desktop/DesktopHost.h"
 #include "platform/desktop/DesktopPlatform.h"
 #include "platform/desktop/OffscreenPlatform.h"
@@ -241,7 +241,7 @@ int main(int argc, char** argv) {
     quitApp = [] { engine::Director::instance().end(); };
 
     int status = 0;
-    AppDelegate app(MainScreen::createScene);
+    AppDelegate app(menuScreens());
     app.initGLContextAttrs();
     if (!platform->init(options.window)) {
         status = kExitFailed;

@@ -11,7 +11,7 @@
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
 #include "engine/store/Store.h"
-#include "menus/LevelTable.h"
+#include "levels/LevelTable.h"
 #include "menus/MainScreen.h"
 
 #include <array>

@@ -20,7 +20,7 @@
 #include "harness/OptionValues.h"
 #include "harness/Script.h"
 #include "harness/ScriptRunner.h"
-#include "menus/MainScreen.h"
+#include "menus/MenuScreens.h"
 #include "platform/web/LastingStorage.h"
 #include "platform/web/WebGLRenderer.h"
 #include "platform/web/WebHost.h"
@@ -305,7 +305,7 @@ void start() {
     // The game's quit ends the loop; the page then says the game has ended.
     quitApp = [] { engine::Director::instance().end(); };
 
-    g.app = std::make_unique<AppDelegate>(MainScreen::createScene);
+    g.app = std::make_unique<AppDelegate>(menuScreens());
     g.app->initGLContextAttrs();
     if (!g.platform->init(g.options.window)) {
         finish(kExitFailed);

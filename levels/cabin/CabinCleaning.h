@@ -8,7 +8,7 @@
 #pragma once
 
 #include "levels/cabin/CabinLayout.h"
-#include "menus/LevelFrame.h"
+#include "levels/common/LevelFrame.h"
 
 #include <array>
 #include <vector>

@@ -11,7 +11,7 @@
 // also while it grows or shrinks. Nodes are named after the members that hold them.
 #pragma once
 
-#include "menus/LevelFrame.h"
+#include "levels/common/LevelFrame.h"
 
 #include <array>
 #include <memory>

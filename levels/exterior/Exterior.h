@@ -7,7 +7,7 @@
 // pulses and nothing can be picked any more.
 #pragma once
 
-#include "menus/LevelFrame.h"
+#include "levels/common/LevelFrame.h"
 
 #include <array>
 #include <memory>

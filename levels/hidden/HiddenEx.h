@@ -5,7 +5,7 @@
 // celebration; this level never asks the host for an advert (its row of the level table).
 #pragma once
 
-#include "menus/LevelFrame.h"
+#include "levels/common/LevelFrame.h"
 
 #include <array>
 #include <memory>

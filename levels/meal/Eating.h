@@ -5,7 +5,7 @@
 // background, top buttons, deferred input, hold, back key and the celebration.
 #pragma once
 
-#include "menus/LevelFrame.h"
+#include "levels/common/LevelFrame.h"
 
 #include <array>
 #include <memory>

@@ -31,7 +31,7 @@ TEST_F(AppDelegateTest, WithoutAViewLaunchMakesTheDefaultOne) {
     shutDown();
     director().reset();
     director().setView(nullptr);
-    app = std::make_unique<AppDelegate>(MainScreen::createScene);
+    app = std::make_unique<AppDelegate>(menuScreens());
     ASSERT_TRUE(app->applicationDidFinishLaunching());
     ASSERT_NE(director().view(), nullptr);
     EXPECT_EQ(director().view()->name(), "gameView");

@@ -22,6 +22,7 @@
 #include "engine/platform/HostCalls.h"
 #include "engine/store/Store.h"
 #include "menus/MainScreen.h"
+#include "menus/MenuScreens.h"
 #include "platform/headless/HeadlessPlatform.h"
 
 #include <gtest/gtest.h>
@@ -118,7 +119,7 @@ protected:
         quits = 0;
         quitApp = [this] { ++quits; };
         engine::seedRandom(20240601);
-        app = std::make_unique<AppDelegate>(MainScreen::createScene);
+        app = std::make_unique<AppDelegate>(menuScreens());
         app->initGLContextAttrs();
         ASSERT_TRUE(app->applicationDidFinishLaunching());
     }

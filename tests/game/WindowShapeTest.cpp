@@ -89,7 +89,7 @@ protected:
     }
     void launch(Size window) {
         ASSERT_TRUE(window_.init(window)) << log_;
-        app_ = std::make_unique<AppDelegate>(MainScreen::createScene);
+        app_ = std::make_unique<AppDelegate>(menuScreens());
         ASSERT_TRUE(app_->applicationDidFinishLaunching());
         for (int i = 0; i < 180; ++i) { // the menu settles in 3 s
             window_.frame(kFrame);

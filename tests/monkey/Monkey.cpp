@@ -27,7 +27,7 @@
 #include "engine/store/Store.h"
 #include "harness/Dump.h"
 #include "harness/HostCallbacks.h"
-#include "menus/MainScreen.h"
+#include "menus/MenuScreens.h"
 #include "platform/headless/HeadlessPlatform.h"
 
 #include <algorithm>
@@ -173,7 +173,7 @@ private:
         engine::setHostCalls(host_.get());
         quitApp = [this] { quitRequested_ = true; };
         engine::seedRandom(rng_());
-        app_ = std::make_unique<AppDelegate>(MainScreen::createScene);
+        app_ = std::make_unique<AppDelegate>(menuScreens());
         app_->initGLContextAttrs();
         if (!app_->applicationDidFinishLaunching()) {
             fail("the game did not launch");

@@ -1,7 +1,8 @@
 // The six levels in playing order: one row each, read by level select (routing, locks, the page
 // of each level) and by the level frame (background, first touch-log index, adverts, the next
 // level, the end). The next level of a row is the following row; the last row has none. This is
-// the only place that knows the level classes.
+// the only place that knows the level classes; the menus above read it, the levels' frame below
+// finds its own row in it.
 #pragma once
 
 #include "app/ScreenSupport.h"

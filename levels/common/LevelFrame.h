@@ -3,7 +3,8 @@
 // that switches the level's touch listener off for a while, the back key, the end-of-level
 // celebration and the touch-position log. What differs by level (number, background, first log
 // index, adverts, next level, the last level's menu pulse) is the level's row of the level table
-// (LevelTable.h), found by the level's own scene factory.
+// (levels/LevelTable.h), found by the level's own scene factory. The way back, level select, sits
+// above the levels: the frame asks the application object for it (AppDelegate::menus).
 // Each level derives from this frame and fills in the creation and touch hooks; its own members
 // stand in its own class, after the frame's touchListener .. background (the two buttons are
 // created last, after the level's content). A level leaves once per visit: after the menu button,

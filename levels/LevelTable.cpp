@@ -1,5 +1,5 @@
 // The level table (see LevelTable.h).
-#include "menus/LevelTable.h"
+#include "levels/LevelTable.h"
 
 #include "levels/cabin/InteriorCleaning.h"
 #include "levels/cabin/Kitchen.h"

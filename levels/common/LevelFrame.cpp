@@ -1,6 +1,7 @@
 // The level frame (see LevelFrame.h); what differs by level is read from the level table.
-#include "menus/LevelFrame.h"
+#include "levels/common/LevelFrame.h"
 
+#include "app/AppDelegate.h"
 #include "app/Globals.h"
 #include "app/Helpers.h"
 #include "app/ScreenSupport.h"
@@ -8,8 +9,7 @@
 #include "engine/actions/Actions.h"
 #include "engine/base/Assert.h"
 #include "engine/director/Director.h"
-#include "menus/LevelScreen.h"
-#include "menus/LevelTable.h"
+#include "levels/LevelTable.h"
 
 namespace {
 
@@ -132,7 +132,7 @@ void LevelFrame::pressAndLeave(engine::Sprite* button, SceneFactory to) {
 bool LevelFrame::onTouchBegan(engine::Touch* touch, engine::Event*) {
     touchPoint = touchToLayer(touch, this);
     if (hits(menuButton, touchPoint)) {
-        pressAndLeave(menuButton, LevelScreen::createScene);
+        pressAndLeave(menuButton, AppDelegate::menus().levelSelect);
     } else if (hits(nextButton, touchPoint)) {
         // The box is empty while the button has scale 0, that is until the level is complete;
         // the last level never shows it.
@@ -168,7 +168,7 @@ void LevelFrame::onKeyReleased(int keyCode, engine::Event*) {
         BridgeClass::ShowFullScreenAd();
     }
     background->runAction(engine::DelayTime::create(kBackWaitSeconds));
-    replaceSceneWith(LevelScreen::createScene, kBackFade);
+    replaceSceneWith(AppDelegate::menus().levelSelect, kBackFade);
 }
 
 void LevelFrame::LevelComplete() {
