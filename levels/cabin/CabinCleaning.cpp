@@ -11,6 +11,7 @@
 #include "engine/nodes/Sprite.h"
 #include "engine/particles/ParticleSystem.h"
 #include "levels/common/Grow.h"
+#include "levels/common/HintArrow.h"
 #include "levels/common/Park.h"
 #include "levels/common/Rub.h"
 #include "levels/common/SoundGate.h"
@@ -20,7 +21,6 @@
 namespace {
 
 constexpr const char* kItemPicture = "I_DustbinDust%d.png";
-constexpr const char* kHintPicture = "Indication1.png";
 constexpr std::array kWallDustPictures{"I_WallDust1.png", "I_WallDust2.png", "I_WallDust3.png"};
 constexpr std::array kYellowDustPictures{"I_YellowDust1.png", "I_YellowDust2.png"};
 constexpr const char* kWhiteDustPicture = "I_WhiteDust%d.png";
@@ -105,19 +105,6 @@ float u01() {
     return engine::randomRange(0.0f, 1.0f);
 }
 
-// A hint arrow: a child at the centre of what it points at, out of sight until lit.
-engine::Sprite* makeHint(engine::Sprite* parent, int z, const std::string& name) {
-    const engine::Size size = parent->contentSize();
-    engine::Sprite* hint =
-        createSprite(parent, kHintPicture, {size.width / 2, size.height / 2}, z, name);
-    hint->setOpacity(0);
-    return hint;
-}
-
-std::unique_ptr<engine::Action> turnForever() {
-    return engine::RepeatForever::create(engine::RotateBy::create(kTurnSeconds, 360.0f));
-}
-
 void glideHome(engine::Node* node, engine::Vec2 home) {
     node->runAction(engine::MoveTo::create(kGlideHomeSeconds, home));
 }
@@ -145,7 +132,8 @@ void CabinCleaning::CreateDustbinItem() {
                          indexedName("dustbinItems", i));
         item->setRotation(60.0f + 300.0f * u01());
         dustbinItems.push_back(item);
-        dustbinItemHints.push_back(makeHint(item, kItemHintZ, indexedName("dustbinItemHints", i)));
+        dustbinItemHints.push_back(
+            createHintOn(item, kItemHintZ, indexedName("dustbinItemHints", i)));
     }
     stackedTurns_.assign(dustbinItems.size(), 0);
 
@@ -153,15 +141,12 @@ void CabinCleaning::CreateDustbinItem() {
         engine::Sprite* dust = createSprite(this, kWallDustPictures[j], layout_.wallDusts[j],
                                             kWallDustZ, indexedName("wallDusts", j));
         wallDusts.push_back(dust);
-        engine::Sprite* hint = makeHint(dust, kWallDustZ, indexedName("wallDustHints", j));
-        hint->runAction(turnForever());
-        wallDustHints.push_back(hint);
+        wallDustHints.push_back(
+            createHintOn(dust, kWallDustZ, indexedName("wallDustHints", j), kTurnSeconds));
     }
 
     auto pairedHint = [](engine::Sprite* dust, const char* member, int n) {
-        engine::Sprite* hint = makeHint(dust, kDirtHintZ, indexedName(member, n));
-        hint->runAction(turnForever());
-        return hint;
+        return createHintOn(dust, kDirtHintZ, indexedName(member, n), kTurnSeconds);
     };
     for (int n = 1; n <= kPairs; ++n) {
         yellowDusts[n] = createSprite(this, kYellowDustPictures[n - 1], {}, kDirtZ,
@@ -241,7 +226,7 @@ void CabinCleaning::ShowIndication1() {
         }
         engine::Sprite* hint = dustbinItemHints[i];
         if (stackedTurns_[i] < kMaxStackedTurns) {
-            hint->runAction(turnForever());
+            hint->runAction(turnForever(kTurnSeconds));
             ++stackedTurns_[i];
         }
         const float wait = 2.0f + 2.0f * u01();

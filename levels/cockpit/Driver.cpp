@@ -9,10 +9,11 @@
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
-#include "engine/nodes/LayerColor.h"
 #include "engine/particles/ParticleSystem.h"
 #include "levels/common/Grow.h"
+#include "levels/common/HintArrow.h"
 #include "levels/common/Park.h"
+#include "levels/common/Popup.h"
 #include "levels/common/Rub.h"
 #include "levels/common/SoundGate.h"
 
@@ -25,7 +26,6 @@ using engine::Vec2;
 // --- the scene ---------------------------------------------------------------------------------
 constexpr const char* kInScrew = "Driver_InScrew1.png";
 constexpr const char* kOutScrew = "Driver_OutScrew1.png";
-constexpr const char* kHint = "Indication1.png";
 constexpr const char* kTipImage = "brush.png"; // its size is the tolerance of tips and joins
 constexpr int kScrewZ = 0;
 constexpr int kHintZ = 1;
@@ -90,7 +90,6 @@ constexpr Vec2 kDustCelebrationAt{493, 519};
 
 // --- the popups --------------------------------------------------------------------------------
 constexpr int kPopupZ = 1;
-constexpr std::uint8_t kShadeOpacity = 150;
 constexpr float kPopupBelowCentre = 50;
 constexpr const char* kItemPopupImage = "Driver_pop-up.png";
 constexpr const char* kUseItem = "Driver_UseItem%d.png"; // device n, 1 to 5
@@ -166,6 +165,13 @@ bool idle(const engine::Node* node) {
     return node->numberOfRunningActions() == 0;
 }
 
+// Both popups' shades: the design extents along the longer and the shorter side, wider by the
+// inset on either side.
+engine::Size shadeSize(float inset) {
+    const engine::Size win = designSize();
+    return {std::max(win.width, win.height) + 2 * inset, std::min(win.width, win.height)};
+}
+
 bool isOpen(const engine::Node* popup) {
     return popup->scaleX() > 0;
 }
@@ -205,10 +211,7 @@ void Driver::CreateAll() {
             createSprite(this, kInScrew, centre, kScrewZ, indexedName("dashScrews", i)));
         slotScrews.push_back(
             createSprite(this, kInScrew, centre, kScrewZ, indexedName("slotScrews", i)));
-        engine::Sprite* hint = createSprite(this, kHint, kParked, kHintZ, indexedName("hints", i));
-        hint->runAction(
-            engine::RepeatForever::create(engine::RotateBy::create(kHintTurnSeconds, 360)));
-        hints.push_back(hint);
+        hints.push_back(createParkedHint(this, kHintZ, indexedName("hints", i), kHintTurnSeconds));
     }
     for (int i = 0; i < kScrewsPerGroup; ++i) {
         dashScrews[i]->setPosition(kDashScrewAt[i]);
@@ -240,20 +243,9 @@ void Driver::CreatePanel() {
 
 void Driver::CreatePopUp() {
     const engine::Size win = designSize();
-    const float longSide = std::max(win.width, win.height);
-    const float shortSide = std::min(win.width, win.height);
-
-    auto popup = std::make_unique<engine::Layer>();
-    popup->setName("itemPopup");
-    itemPopup = addChild(std::move(popup), kPopupZ);
-    itemPopup->setScale(0);
-
-    auto shade = engine::LayerColor::create({0, 0, 0, 255}, {longSide + 2 * inset, shortSide});
-    shade->setName("itemPopupShade");
-    shade->setOpacity(kShadeOpacity);
-    shade->setPosition(-inset, 0);
-    itemPopupShade = itemPopup->addChild(std::move(shade));
-
+    const Popup popup = createPopup(this, "itemPopup", kPopupZ, shadeSize(inset), inset);
+    itemPopup = popup.layer;
+    itemPopupShade = popup.shade;
     itemPopupFrame =
         createSprite(itemPopup, kItemPopupImage,
                      {win.width / 2, win.height / 2 - kPopupBelowCentre}, 0, "itemPopupFrame");
@@ -267,20 +259,9 @@ void Driver::CreatePopUp() {
 void Driver::CreateWirePopUp() {
     const engine::Size win = designSize();
     const Vec2 centre{win.width / 2, win.height / 2};
-    const float longSide = std::max(win.width, win.height);
-    const float shortSide = std::min(win.width, win.height);
-
-    auto popup = std::make_unique<engine::Layer>();
-    popup->setName("wirePopup");
-    wirePopup = addChild(std::move(popup), kPopupZ);
-    wirePopup->setScale(0);
-
-    auto shade = engine::LayerColor::create({0, 0, 0, 255}, {longSide + 2 * inset, shortSide});
-    shade->setName("wirePopupShade");
-    shade->setOpacity(kShadeOpacity);
-    shade->setPosition(-inset, 0);
-    wirePopupShade = wirePopup->addChild(std::move(shade));
-
+    const Popup popup = createPopup(this, "wirePopup", kPopupZ, shadeSize(inset), inset);
+    wirePopup = popup.layer;
+    wirePopupShade = popup.shade;
     wirePopupFrame = createSprite(wirePopup, kWirePopupImage,
                                   {centre.x, centre.y - kPopupBelowCentre}, 0, "wirePopupFrame");
     for (int n = 1; n <= kWires; ++n) {

@@ -8,9 +8,10 @@
 #include "engine/actions/Actions.h"
 #include "engine/base/Random.h"
 #include "engine/nodes/Layer.h"
-#include "engine/nodes/LayerColor.h"
 #include "engine/particles/ParticleSystem.h"
+#include "levels/common/HintArrow.h"
 #include "levels/common/Park.h"
+#include "levels/common/Popup.h"
 #include "levels/common/Rub.h"
 #include "levels/common/SoundGate.h"
 
@@ -78,7 +79,6 @@ constexpr int kInjuryZ = 2;
 constexpr float kInjuryTurnFrom = 60.0f; // degrees, then up to 300 more at random
 constexpr float kInjuryTurnSpread = 300.0f;
 
-constexpr const char* kHintImage = "Indication1.png";
 constexpr int kHintZ = 3;
 constexpr float kHintTurnSeconds = 3.0f;
 constexpr Vec2 kFanOnPlane{472, 207}; // where the fan spray's hint marker goes
@@ -94,7 +94,6 @@ constexpr int kEmitterZ = 11;
 
 // --- the fan repair popup ----------------------------------------------------------------------
 constexpr int kFanPopupZ = 6;
-constexpr std::uint8_t kShadeOpacity = 150;
 constexpr SpriteRow kFanPopupFrame{
     .image = "Ex_Fanpop-up.png", .pos = {512, 384}, .name = "fanPopupFrame"};
 constexpr SpriteRow kFan{.image = "Ex_fannn.png", .pos = {461, 382}, .name = "fan"};
@@ -272,25 +271,17 @@ void Exterior::createAll() {
     }
 
     for (int j = 1; j <= 2; ++j) {
-        hints[j] = createSprite(this, kHintImage, kParked, kHintZ, indexedName("hints", j));
-        hints[j]->runAction(
-            engine::RepeatForever::create(engine::RotateBy::create(kHintTurnSeconds, 360.0f)));
+        hints[j] = createParkedHint(this, kHintZ, indexedName("hints", j), kHintTurnSeconds);
     }
 }
 
 void Exterior::CreateFan() {
-    auto popup = std::make_unique<engine::Layer>();
-    popup->init();
-    fanPopup = addChild(std::move(popup), kFanPopupZ);
-    fanPopup->setName("fanPopup");
-    fanPopup->setScale(0.0f);
-
+    // The shade is twice the design width wide: with the inset it still covers a tall screen.
     const engine::Size win = designSize();
-    fanPopupShade =
-        fanPopup->addChild(engine::LayerColor::create({0, 0, 0, 255}, {2 * win.width, win.height}));
-    fanPopupShade->setName("fanPopupShade");
-    fanPopupShade->setOpacity(kShadeOpacity);
-    fanPopupShade->setPosition(-inset, 0);
+    const Popup popup =
+        createPopup(this, "fanPopup", kFanPopupZ, {2 * win.width, win.height}, inset);
+    fanPopup = popup.layer;
+    fanPopupShade = popup.shade;
 
     fanPopupFrame = createSprite(fanPopup, kFanPopupFrame, inset);
     fan = createSprite(fanPopup, kFan, inset);
@@ -423,6 +414,17 @@ void Exterior::stopToolSound() {
     StopSFX();
 }
 
+void Exterior::offerTool(int step) {
+    currentStep = step;
+    setPanel();
+}
+
+void Exterior::jobDone() {
+    setParticle(this, designCentre(), false);
+    toolTouchEnd();
+    HoldTouchOFF(kJobHold);
+}
+
 // --- the jobs ----------------------------------------------------------------------------------
 
 void Exterior::followFinger() {
@@ -451,11 +453,8 @@ void Exterior::foam() {
         stopToolSound();
         Appreciation();
         spotCount = 0;
-        setParticle(this, designCentre(), false);
-        toolTouchEnd();
-        HoldTouchOFF(kJobHold);
-        currentStep = Shower;
-        setPanel();
+        jobDone();
+        offerTool(Shower);
     }
 }
 
@@ -483,11 +482,8 @@ void Exterior::shower() {
         stopToolSound();
         Appreciation();
         spotCount = 0;
-        currentStep = Blower;
-        setPanel();
-        setParticle(this, designCentre(), false);
-        toolTouchEnd();
-        HoldTouchOFF(kJobHold);
+        offerTool(Blower);
+        jobDone();
     }
 }
 
@@ -500,13 +496,11 @@ void Exterior::blow() {
             ++spotCount;
         }
     }
+    // No praise here, and spotCount stays at its full count: no later job reads it.
     if (spotCount == kSpotCount) {
         stopToolSound();
-        setParticle(this, designCentre(), false);
-        toolTouchEnd();
-        HoldTouchOFF(kJobHold);
-        currentStep = Spray;
-        setPanel();
+        jobDone();
+        offerTool(Spray);
     }
 }
 
@@ -530,8 +524,7 @@ void Exterior::spray() {
                 toolTouchEnd();
                 setParticle(this, injury->position(), false);
                 if (injuries[1]->scaleX() == 0.0f && injuries[2]->scaleX() == 0.0f) {
-                    currentStep = FanSpray;
-                    setPanel();
+                    offerTool(FanSpray);
                 }
             })));
     }
@@ -623,10 +616,8 @@ void Exterior::dragSpareWing() {
 
 void Exterior::closeFanPopup() {
     setParticle(this, designCentre(), false);
-    fanPopup->runAction(engine::Sequence::create(engine::ScaleTo::create(kPopupCloseSeconds, 0.0f),
-                                                 engine::CallFunc::create([this] {
-                                                     currentStep = Towel;
-                                                     setPanel();
-                                                 })));
+    fanPopup->runAction(
+        engine::Sequence::create(engine::ScaleTo::create(kPopupCloseSeconds, 0.0f),
+                                 engine::CallFunc::create([this] { offerTool(Towel); })));
     draggedItem = 0;
 }

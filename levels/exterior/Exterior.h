@@ -59,6 +59,11 @@ private:
     void closeFanPopup();
     void endLevel();
     void stopToolSound();
+    // The next job's tool: currentStep moves on and the panel shows only that tool.
+    void offerTool(int step);
+    // The end of the foam, shower and blower jobs: sparkles at the centre, the tool goes home and
+    // touches rest a moment. Each job keeps its own order of this, the praise and offerTool.
+    void jobDone();
 
     // touchListener, keyListener, touchPoint, inset, touchLogCount, background: LevelFrame
     engine::Sprite* plane = nullptr;
