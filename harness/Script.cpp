@@ -151,6 +151,16 @@ std::optional<Point> point(std::string_view x, std::string_view y) {
 constexpr const char* kCoordinateBound = "coordinates lie within -10000..10000";
 constexpr const char* kWaitBound = "a wait lasts at most 3600 s";
 constexpr const char* kMovesBound = "a drag has at most 1000 moves";
+constexpr const char* kFingerBound = "a finger is 0 to 9";
+
+// A finger: a whole number; nullopt when it is none, kMaxFinger + 1 when it is out of bounds.
+std::optional<int> finger(std::string_view s) {
+    const std::optional<long long> n = count(s);
+    if (!n) {
+        return std::nullopt;
+    }
+    return *n <= kMaxFinger ? static_cast<int>(*n) : kMaxFinger + 1;
+}
 
 // For quoting: the length of the UTF-8 sequence of a printable character at i, or 0.
 std::size_t utf8Length(std::string_view s, std::size_t i) {
@@ -261,24 +271,30 @@ std::optional<ScriptCommand> parseCommand(std::string_view text, std::string* ou
                                                 {"tap", Kind::Tap}};
     for (const TouchWord& t : kTouchWords) {
         if (word == t.word) {
-            const auto p = n == 3 ? point(w[1], w[2]) : std::nullopt;
-            if (!p) {
+            const auto p = n == 3 || n == 4 ? point(w[1], w[2]) : std::nullopt;
+            const auto f = n == 4 ? finger(w[3]) : std::optional<int>(0);
+            if (!p || !f) {
                 return std::nullopt;
             }
             if (!p->inBounds()) {
                 return refuse(kCoordinateBound);
             }
+            if (*f > kMaxFinger) {
+                return refuse(kFingerBound);
+            }
             c.kind = t.kind;
             c.point = p->vec();
+            c.finger = *f;
             return c;
         }
     }
-    if (word == "drag" && (n == 6 || n == 7)) {
+    if (word == "drag" && n >= 6 && n <= 8) {
         const auto from = point(w[1], w[2]);
         const auto to = point(w[3], w[4]);
         const auto s = duration(w[5]);
-        const auto moves = n == 7 ? count(w[6]) : std::optional<long long>(kDefaultDragMoves);
-        if (!from || !to || !s || !moves || *moves < 1) {
+        const auto moves = n >= 7 ? count(w[6]) : std::optional<long long>(kDefaultDragMoves);
+        const auto f = n == 8 ? finger(w[7]) : std::optional<int>(0);
+        if (!from || !to || !s || !moves || *moves < 1 || !f) {
             return std::nullopt;
         }
         if (!from->inBounds() || !to->inBounds()) {
@@ -290,7 +306,11 @@ std::optional<ScriptCommand> parseCommand(std::string_view text, std::string* ou
         if (*moves > kMaxDragMoves) {
             return refuse(kMovesBound);
         }
+        if (*f > kMaxFinger) {
+            return refuse(kFingerBound);
+        }
         c.kind = Kind::Drag;
+        c.finger = *f;
         c.point = from->vec();
         c.to = to->vec();
         c.seconds = *s;

@@ -1,5 +1,6 @@
 // Script: the harness's plain-text script, one command a line (wait, down/move/up/cancel, tap,
-// drag, key, background/foreground, host, dump, shot, quit; blank and '#' lines skipped), parsed
+// drag, each with an optional finger; key, background/foreground, host, dump, shot, quit; blank
+// and '#' lines skipped), parsed
 // as a whole before anything runs so that a bad line fails at once. Values are bounded (waits,
 // moves of a drag, coordinates, the script's size), so that no script can run for hours or fill
 // the memory by mistake. Parsing only: ScriptRunner carries the commands out.
@@ -38,6 +39,7 @@ struct ScriptCommand {
     engine::Vec2 to;    // the end of a drag
     double seconds = 0; // wait, drag
     int moves = 0;      // drag
+    int finger = 0;     // touches: which finger (0 to kMaxFinger; the mouse is finger 0)
     int key = 0;        // key code
     bool flag = false;  // host callbacks
     std::string file;   // dump (empty: standard output), shot
@@ -45,6 +47,8 @@ struct ScriptCommand {
 };
 
 inline constexpr int kDefaultDragMoves = 30;
+// Touch lines name a finger 0..kMaxFinger, which is the touch id the game sees.
+inline constexpr int kMaxFinger = 9;
 inline constexpr int kMaxDragMoves = 1000;
 // A wait (or a drag) of a line lasts at most this long.
 inline constexpr double kMaxWaitSeconds = 3600;

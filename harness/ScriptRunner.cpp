@@ -23,7 +23,6 @@ namespace harness {
 namespace {
 
 constexpr const char* kTag = "harness";
-constexpr int kTouchId = 0;
 
 } // namespace
 
@@ -62,9 +61,10 @@ ScriptRunner::Op ScriptRunner::stepOf(const ScriptCommand& c, std::size_t k) {
     using K = ScriptCommand::Kind;
     Op op;
     op.line = c.line;
-    const auto touch = [&op](engine::TouchPhase phase, engine::Vec2 p) {
+    const auto touch = [&op, &c](engine::TouchPhase phase, engine::Vec2 p) {
         op.kind = Op::Kind::Touch;
         op.phase = phase;
+        op.finger = c.finger;
         op.point = p;
         return op;
     };
@@ -170,7 +170,7 @@ void ScriptRunner::execute(const Op& op) {
     engine::Director& director = engine::Director::instance();
     switch (op.kind) {
     case Op::Kind::Touch:
-        director.eventDispatcher().queueTouch(op.phase, kTouchId, layerToView(op.point));
+        director.eventDispatcher().queueTouch(op.phase, op.finger, layerToView(op.point));
         undelivered_ = true;
         break;
     case Op::Kind::Key:

@@ -1,10 +1,10 @@
 // ScriptRunner: carries a parsed script out on a platform. On stepped platforms (headless,
 // offscreen) it advances game time itself in frames of 1/60 s, as fast as the machine allows; on
 // the window it advances alongside the platform's real-time loop, one call per frame. Touches are
-// given in the running screen's layer units and queued as real touch events in view coordinates;
-// every event queued is delivered with the next frame (a stepped run that ends with events still
-// queued steps one last frame for them). Needs the director set up (view, store, audio) and the
-// application launched.
+// given in the running screen's layer units and queued as real touch events in view coordinates,
+// with the line's finger as the touch id; every event queued is delivered with the next frame (a
+// stepped run that ends with events still queued steps one last frame for them). Needs the
+// director set up (view, store, audio) and the application launched.
 #pragma once
 
 #include "harness/HostCallbacks.h"
@@ -80,6 +80,7 @@ private:
         };
         Kind kind = Kind::Quit;
         engine::TouchPhase phase = engine::TouchPhase::Began;
+        int finger = 0; // the touch id
         engine::Vec2 point;
         double seconds = 0;
         int key = 0;

@@ -1,8 +1,10 @@
 // EventDispatcher: queues raw input and delivers it at the start of a frame, in arrival order,
 // to listeners of nodes in the running scene, front-most node first (the reverse of drawing
-// order). Listeners removed during delivery are only marked and freed afterwards, so a callback
-// may remove its own node, replace the scene or add listeners. Not thread-safe: the platform
-// queues input on the main thread.
+// order). A single-touch listener follows one touch: from the began it claims to that touch's
+// end or cancel, the began of any other id passes it by, so a second finger never reaches a
+// screen busy with the first. Listeners removed during delivery are only marked and freed
+// afterwards, so a callback may remove its own node, replace the scene or add listeners. Not
+// thread-safe: the platform queues input on the main thread.
 #include "engine/input/EventDispatcher.h"
 
 #include "engine/base/Log.h"
@@ -84,6 +86,10 @@ void EventDispatcher::dispatchQueued() {
     ++dispatching_;
     for (const Queued& q : delivering_) {
         if (!enabled_) {
+            // Nothing is delivered, but a touch that ends now is over for its holder all the same.
+            if (!q.isKey && isFinishing(q.phase)) {
+                forget(q.id);
+            }
             continue;
         }
         if (q.isKey) {
@@ -146,36 +152,48 @@ bool canReceive(const EventDispatcher& d, const EventListener* l, bool removed) 
 
 } // namespace
 
+bool EventDispatcher::isFinishing(TouchPhase phase) {
+    return phase == TouchPhase::Ended || phase == TouchPhase::Cancelled;
+}
+
+void EventDispatcher::forget(int touchId) {
+    for (auto& l : listeners_) {
+        if (l->kind() == EventListener::Kind::Touch) {
+            auto* touch = static_cast<EventListenerTouchOneByOne*>(l.get());
+            if (touch->held_ == touchId) {
+                touch->held_.reset();
+            }
+        }
+    }
+}
+
 void EventDispatcher::deliverTouch(const Queued& q) {
     std::vector<EventListener*> targets = inPriorityOrder(EventListener::Kind::Touch);
     Touch touch(q.id, q.view);
     Event event;
     if (q.phase == TouchPhase::Began) {
         // A new touch with this id: forget claims left over from one whose end was missed.
-        for (auto& l : listeners_) {
-            if (l->kind() == EventListener::Kind::Touch) {
-                static_cast<EventListenerTouchOneByOne*>(l.get())->claimed_.erase(q.id);
-            }
-        }
+        forget(q.id);
     }
     for (EventListener* base : targets) {
         auto* l = static_cast<EventListenerTouchOneByOne*>(base);
         if (q.phase == TouchPhase::Began) {
-            if (!canReceive(*this, l, l->removed_) || !l->onTouchBegan) {
+            // A listener busy with another touch is not offered this one; nor is one that is
+            // off now, which therefore never adopts this touch later.
+            if (l->held_ || !canReceive(*this, l, l->removed_) || !l->onTouchBegan) {
                 continue;
             }
             if (l->onTouchBegan(&touch, &event)) {
-                l->claimed_.insert(q.id);
+                l->held_ = q.id;
             }
             continue;
         }
-        if (!l->claimed_.contains(q.id)) {
+        if (l->held_ != q.id) {
             continue;
         }
-        const bool finishing = q.phase == TouchPhase::Ended || q.phase == TouchPhase::Cancelled;
-        if (finishing) {
+        if (isFinishing(q.phase)) {
             // The touch is over whether or not this listener hears about it.
-            l->claimed_.erase(q.id);
+            l->held_.reset();
         }
         if (!canReceive(*this, l, l->removed_)) {
             continue;

@@ -1,6 +1,10 @@
 // EventDispatcher: queues the platform's raw input and delivers it once a frame to listeners
 // registered for nodes with scene-graph priority (the node drawn in front is served first).
-// A disabled listener misses events but keeps its claims; disabling the dispatcher stops all.
+// A single-touch listener holds one touch at a time, by id: while it holds one, the touches of
+// other ids do not reach it; once its touch has ended or been cancelled it may claim the next
+// began. A disabled listener misses events but keeps its claim (and is offered no began, so a
+// touch that began meanwhile is never adopted); disabling the dispatcher stops all delivery,
+// while an end or cancel still releases its touch.
 #pragma once
 
 #include "engine/input/EventListener.h"
@@ -41,6 +45,9 @@ private:
         int key = 0;
     };
     void deliverTouch(const Queued& q);
+    static bool isFinishing(TouchPhase phase);
+    // No listener holds this touch any more.
+    void forget(int touchId);
     void deliverKey(int key);
     std::vector<EventListener*> inPriorityOrder(EventListener::Kind kind) const;
 

@@ -1,12 +1,13 @@
 // Listeners: a single-touch listener (began claims the touch, moved/ended/cancelled reach only
-// claimers) and a key listener (released with a key code; back and escape are kKeyBack).
+// claimers; it holds one touch at a time) and a key listener (released with a key code; back and
+// escape are kKeyBack).
 #pragma once
 
 #include "engine/input/Touch.h"
 
 #include <functional>
 #include <memory>
-#include <set>
+#include <optional>
 
 namespace engine {
 
@@ -46,10 +47,13 @@ public:
     std::function<void(Touch*, Event*)> onTouchEnded;
     std::function<void(Touch*, Event*)> onTouchCancelled;
 
+    // The id of the touch it follows, from the began it claimed to that touch's end.
+    std::optional<int> heldTouch() const { return held_; }
+
 private:
     friend class EventDispatcher;
     bool swallow_ = false;
-    std::set<int> claimed_;
+    std::optional<int> held_;
 };
 
 class EventListenerKeyboard : public EventListener {

@@ -162,14 +162,15 @@ TEST_F(InputTest, FingersTouchAtTheirShareOfTheWindow) {
           finger(SDL_FINGERUP, 78, 0.5f, 0.5f),
           // Touches SDL makes from the mouse are not fingers.
           finger(SDL_FINGERDOWN, 1, 0.5f, 0.5f, SDL_MOUSE_TOUCHID)});
-    ASSERT_EQ(phases(), "bbmee");
-    EXPECT_NE(seen_[0].id, seen_[1].id);
-    EXPECT_EQ(seen_[2].id, seen_[0].id);
+    // The screen follows the first finger only (one touch at a time).
+    ASSERT_EQ(phases(), "bme");
+    EXPECT_EQ(seen_[1].id, seen_[0].id);
+    EXPECT_NE(seen_[0].id, SdlInput::kMouseTouchId);
     // 1280 x 720 window, 1024 x 768 design: (320, 360) px and (640, 180) px.
     EXPECT_NEAR(seen_[0].design.x, 256, 1e-3);
     EXPECT_NEAR(seen_[0].design.y, 384, 1e-3);
-    EXPECT_NEAR(seen_[2].design.x, 512, 1e-3);
-    EXPECT_NEAR(seen_[2].design.y, 576, 1e-3);
+    EXPECT_NEAR(seen_[1].design.x, 512, 1e-3);
+    EXPECT_NEAR(seen_[1].design.y, 576, 1e-3);
     EXPECT_EQ(input_.activeTouches(), 0);
 }
 

@@ -303,7 +303,9 @@ def case_bad_bounds(binary, outdir, assets):
             (["drag 0 0 1 1 0 1000000"], "1: cannot run 'drag 0 0 1 1 0 1000000': "
                                          "a drag has at most 1000 moves"),
             (["tap 1" + "0" * 40 + " 1"], "1: cannot run 'tap 1" + "0" * 40 + " 1': "
-                                          "coordinates lie within -10000..10000")):
+                                          "coordinates lie within -10000..10000"),
+            (["down 1 2", "down 3 4 10"], "2: cannot run 'down 3 4 10': a finger is 0 to 9"),
+            (["drag 1 2 3 4 1 5 x"], "1: cannot parse 'drag 1 2 3 4 1 5 x'")):
         script = write(os.path.join(outdir, "bounds.script"), "\n".join(lines) + "\n")
         rc, _, err = run(binary, outdir, None, "--headless", "--script", script, clean=False,
                          timeout=20)

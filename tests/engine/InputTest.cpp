@@ -1,9 +1,12 @@
 // Input: queued raw input delivered at the next frame in arrival order, scene-graph priority
-// (front-most node first), claims, disabled listeners and dispatcher, listeners of nodes outside
-// the running scene, design-unit touch locations and the back key.
+// (front-most node first), claims, one touch at a time per single-touch listener, disabled
+// listeners and dispatcher, listeners of nodes outside the running scene, design-unit touch
+// locations and the back key.
 #include "EngineTestSupport.h"
 
 #include "engine/input/EventDispatcher.h"
+
+#include <sstream>
 
 using namespace engine;
 using namespace enginetest;
@@ -94,6 +97,91 @@ TEST_F(Input, ClaimsAreKeptPerTouchId) {
     touch(TouchPhase::Cancelled, 1);
     step();
     EXPECT_EQ(heard, (std::vector<std::string>{"s:began", "s:cancelled"}));
+}
+
+// One touch at a time: events written as "b0" (began of touch 0), "m1", "e0", "c1", with
+// "|" for the end of a frame and, between frames, "off" / "on" for the listener and "OFF" /
+// "ON" for the whole dispatcher. The listener claims every began it is offered.
+TEST_F(Input, ASingleTouchListenerFollowsOneTouchFromItsBeganToItsEnd) {
+    struct Case {
+        const char* name;
+        const char* events;
+        const char* heard;
+    };
+    const Case cases[] = {
+        {"a second touch does not reach it", "b0 b1 m1 m0 e1 c1 e0 |", "b0 m0 e0"},
+        {"after its touch ended, the next new one begins", "b0 e0 b1 m1 e1 |", "b0 e0 b1 m1 e1"},
+        {"after a cancel too", "b1 c1 b2 e2 |", "b1 c1 b2 e2"},
+        {"a touch that began meanwhile is not adopted", "b0 b1 e0 m1 e1 b2 |", "b0 e0 b2"},
+        {"a touch that began while it was off is never adopted",
+         "b0 | off | b1 e0 | on | m1 e1 b2 |", "b0 b2"},
+        {"it keeps its own touch while off", "b0 | off | b1 m0 | on | m0 m1 e0 |", "b0 m0 e0"},
+        {"an end while the dispatcher is off frees it", "b0 | OFF | e0 | ON | b1 |", "b0 b1"},
+        {"a new began of its own id starts afresh", "b0 b0 m0 |", "b0 b0 m0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        director().reset();
+        scene_ = runScene();
+        std::string heardNow;
+        auto l = EventListenerTouchOneByOne::create();
+        auto note = [&heardNow](char phase, Touch* t) {
+            heardNow +=
+                (heardNow.empty() ? "" : " ") + std::string(1, phase) + std::to_string(t->id());
+        };
+        l->onTouchBegan = [note](Touch* t, Event*) {
+            note('b', t);
+            return true;
+        };
+        l->onTouchMoved = [note](Touch* t, Event*) { note('m', t); };
+        l->onTouchEnded = [note](Touch* t, Event*) { note('e', t); };
+        l->onTouchCancelled = [note](Touch* t, Event*) { note('c', t); };
+        EventListener* listener =
+            dispatcher().addEventListenerWithSceneGraphPriority(std::move(l), scene_);
+        std::istringstream words(c.events);
+        for (std::string w; words >> w;) {
+            if (w == "|") {
+                step();
+            } else if (w == "off" || w == "on") {
+                listener->setEnabled(w == "on");
+            } else if (w == "OFF" || w == "ON") {
+                dispatcher().setEnabled(w == "ON");
+            } else {
+                const TouchPhase phase = w[0] == 'b'   ? TouchPhase::Began
+                                         : w[0] == 'm' ? TouchPhase::Moved
+                                         : w[0] == 'e' ? TouchPhase::Ended
+                                                       : TouchPhase::Cancelled;
+                touch(phase, std::stoi(w.substr(1)));
+            }
+        }
+        EXPECT_EQ(heardNow, c.heard);
+    }
+}
+
+TEST_F(Input, EachListenerHoldsItsOwnTouch) {
+    Node* front = child(scene_, 1);
+    listen(scene_, "back");
+    // The front one lets the first touch pass, so the back one holds touch 0 and the front one
+    // touch 1.
+    bool first = true;
+    auto l = EventListenerTouchOneByOne::create();
+    l->onTouchBegan = [&](Touch* t, Event*) {
+        heard.push_back("front:began" + std::to_string(t->id()));
+        const bool claims = !first;
+        first = false;
+        return claims;
+    };
+    l->onTouchMoved = [&](Touch* t, Event*) {
+        heard.push_back("front:moved" + std::to_string(t->id()));
+    };
+    dispatcher().addEventListenerWithSceneGraphPriority(std::move(l), front);
+    touch(TouchPhase::Began, 0);
+    touch(TouchPhase::Began, 1);
+    touch(TouchPhase::Moved, 1);
+    touch(TouchPhase::Moved, 0);
+    step();
+    EXPECT_EQ(heard, (std::vector<std::string>{"front:began0", "back:began", "front:began1",
+                                               "front:moved1", "back:moved"}));
 }
 
 TEST_F(Input, ADisabledListenerMissesAMoveAndGetsTheNextOne) {

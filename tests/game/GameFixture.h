@@ -181,14 +181,15 @@ protected:
     engine::Vec2 viewPoint(engine::Vec2 layerPoint) {
         return director().convertToUI(screen()->convertToWorldSpace(layerPoint));
     }
-    void touch(engine::TouchPhase phase, engine::Vec2 layerPoint) {
-        director().eventDispatcher().queueTouch(phase, 0, viewPoint(layerPoint));
+    // One event of `finger` (the touch id; the mouse is 0), then a frame.
+    void touch(engine::TouchPhase phase, engine::Vec2 layerPoint, int finger = 0) {
+        director().eventDispatcher().queueTouch(phase, finger, viewPoint(layerPoint));
         frame();
     }
     // Down, then up one frame later.
-    void tap(engine::Vec2 layerPoint) {
-        touch(engine::TouchPhase::Began, layerPoint);
-        touch(engine::TouchPhase::Ended, layerPoint);
+    void tap(engine::Vec2 layerPoint, int finger = 0) {
+        touch(engine::TouchPhase::Began, layerPoint, finger);
+        touch(engine::TouchPhase::Ended, layerPoint, finger);
     }
     // Taps the centre of a node's box (in its parent's space, which is the layer for buttons).
     void tapNode(const std::string& name) {

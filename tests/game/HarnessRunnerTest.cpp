@@ -38,6 +38,7 @@ struct Seen {
     char phase;      // 'b', 'm', 'e', 'c'
     engine::Vec2 at; // in the layer's own units
     double time;
+    int id = 0; // the touch
 };
 
 class TouchScreen : public engine::Layer {
@@ -63,11 +64,12 @@ protected:
         const auto record = [this](char phase) {
             return [this, phase](engine::Touch* t, engine::Event*) {
                 seen.push_back(
-                    {phase, screen->convertToNodeSpace(t->location()), director().time()});
+                    {phase, screen->convertToNodeSpace(t->location()), director().time(), t->id()});
             };
         };
         touch->onTouchBegan = [this](engine::Touch* t, engine::Event*) {
-            seen.push_back({'b', screen->convertToNodeSpace(t->location()), director().time()});
+            seen.push_back(
+                {'b', screen->convertToNodeSpace(t->location()), director().time(), t->id()});
             return true;
         };
         touch->onTouchMoved = record('m');
@@ -148,6 +150,15 @@ TEST_F(RunnerTest, DragMovesEvenlyOverItsTimeWithoutLifting) {
         EXPECT_NEAR(seen[i].at.y, 100 + 40.0 * i, 1e-3);
         EXPECT_NEAR(seen[i].time, 0.1 * i, 1e-5);
     }
+}
+
+TEST_F(RunnerTest, ALinesFingerIsTheTouchTheGameSees) {
+    run("tap 1 2 4\ndrag 0 0 10 0 0.1 2 7\nup 10 0 7\ndown 5 5\nwait 0.1");
+    std::string events;
+    for (const Seen& s : seen) {
+        events += s.phase + std::to_string(s.id) + " ";
+    }
+    EXPECT_EQ(events, "b4 e4 b7 m7 m7 e7 b0 ") << "without a finger, finger 0 (the mouse)";
 }
 
 TEST_F(RunnerTest, DragDefaultsToThirtyMoves) {

@@ -37,8 +37,13 @@ ScriptCommand at(Kind kind, float x, float y) {
     c.point = {x, y};
     return c;
 }
-ScriptCommand drag(float x1, float y1, float x2, float y2, double s, int n) {
-    ScriptCommand c = at(Kind::Drag, x1, y1);
+ScriptCommand fingerAt(Kind kind, float x, float y, int finger) {
+    ScriptCommand c = at(kind, x, y);
+    c.finger = finger;
+    return c;
+}
+ScriptCommand drag(float x1, float y1, float x2, float y2, double s, int n, int finger = 0) {
+    ScriptCommand c = fingerAt(Kind::Drag, x1, y1, finger);
     c.to = {x2, y2};
     c.seconds = s;
     c.moves = n;
@@ -73,6 +78,7 @@ TEST_P(ValidLineTest, ReadsAsDocumented) {
     EXPECT_EQ(got.to, want.to);
     EXPECT_DOUBLE_EQ(got.seconds, want.seconds);
     EXPECT_EQ(got.moves, want.moves);
+    EXPECT_EQ(got.finger, want.finger);
     EXPECT_EQ(got.key, want.key);
     EXPECT_EQ(got.flag, want.flag);
     EXPECT_EQ(got.file, want.file);
@@ -91,8 +97,16 @@ INSTANTIATE_TEST_SUITE_P(
         ValidCase{"  tap\t929   346  ", at(Kind::Tap, 929, 346)},
         ValidCase{"tap 1 2\r", at(Kind::Tap, 1, 2)},
         ValidCase{"drag 100 200 300 400 1.5", drag(100, 200, 300, 400, 1.5, 30)},
-        ValidCase{"drag 0 0 10 0 0.5 5", drag(0, 0, 10, 0, 0.5, 5)}, ValidCase{"key back", key(6)},
-        ValidCase{"key 42", key(42)}, ValidCase{"background", make(Kind::Background)},
+        ValidCase{"drag 0 0 10 0 0.5 5", drag(0, 0, 10, 0, 0.5, 5)},
+        // A second finger; the mouse and a line without one are finger 0.
+        ValidCase{"down 512 384 1", fingerAt(Kind::Down, 512, 384, 1)},
+        ValidCase{"move 1 2 0", fingerAt(Kind::Move, 1, 2, 0)},
+        ValidCase{"up 1 2 9", fingerAt(Kind::Up, 1, 2, 9)},
+        ValidCase{"cancel 3 4 +2", fingerAt(Kind::Cancel, 3, 4, 2)},
+        ValidCase{"tap 1 2 3", fingerAt(Kind::Tap, 1, 2, 3)},
+        ValidCase{"drag 0 0 10 0 0.5 5 1", drag(0, 0, 10, 0, 0.5, 5, 1)},
+        ValidCase{"key back", key(6)}, ValidCase{"key 42", key(42)},
+        ValidCase{"background", make(Kind::Background)},
         ValidCase{"foreground", make(Kind::Foreground)},
         ValidCase{"host banner-loaded 1", host(Kind::BannerLoaded, true)},
         ValidCase{"host banner-loaded 0", host(Kind::BannerLoaded, false)},
@@ -125,11 +139,14 @@ TEST_P(InvalidLineTest, FailsWithTheLineNumberAndText) {
 INSTANTIATE_TEST_SUITE_P(
     Lines, InvalidLineTest,
     ::testing::Values("tapp 1 2", "Tap 1 2", "wait", "wait -1", "wait 1s", "wait 1e3", "wait 1 2",
-                      "tap 1", "tap 1 2 3", "tap x 2", "tap 1. 2..", "down 1,2", "drag 1 2 3 4",
+                      "tap 1", "tap 1 2 3 4", "tap x 2", "tap 1. 2..", "down 1,2", "drag 1 2 3 4",
                       "drag 1 2 3 4 1 0", "drag 1 2 3 4 1 2.5", "drag 1 2 3 4 -1", "key",
                       "key enter", "key 6.5", "key -1", "background now", "quit 0", "host",
                       "host banner-loaded", "host banner-loaded 2", "host banner-loaded true",
-                      "host video-opened 1", "shot", "shot menu.jpg", "tap 1 2 # tap it"));
+                      "host video-opened 1", "shot", "shot menu.jpg", "tap 1 2 # tap it",
+                      // Fingers are whole numbers, and a drag names one only after its moves.
+                      "down 1 2 x", "down 1 2 1.5", "up 1 2 -1", "drag 1 2 3 4 1 5 0.5",
+                      "drag 1 2 3 4 1 5 1 1"));
 
 struct BoundCase {
     const char* line;
@@ -150,6 +167,7 @@ TEST_P(OutOfBoundsLineTest, FailsWithTheLineNumberAndTheBound) {
 constexpr const char* kWaits = "a wait lasts at most 3600 s";
 constexpr const char* kMoves = "a drag has at most 1000 moves";
 constexpr const char* kPlaces = "coordinates lie within -10000..10000";
+constexpr const char* kFingers = "a finger is 0 to 9";
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, OutOfBoundsLineTest,
@@ -169,7 +187,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "0000000000000000000000000000000000000000000000000000000000000000000000000000"
                   "0000000000000000000000000000000000000000000000000000000000000000000000000000",
                   kPlaces},
-        BoundCase{"move 10000.5 0", kPlaces}, BoundCase{"drag 0 0 0 -20000 1", kPlaces}));
+        BoundCase{"move 10000.5 0", kPlaces}, BoundCase{"drag 0 0 0 -20000 1", kPlaces},
+        BoundCase{"down 1 2 10", kFingers}, BoundCase{"tap 1 2 99999999999999999999999", kFingers},
+        BoundCase{"drag 0 0 1 1 1 5 12", kFingers}));
 
 TEST(ScriptTest, ABadLineIsQuotedShortWithControlBytesEscaped) {
     EXPECT_EQ(harness::quoteLine("tapp 1 2"), "tapp 1 2");
