@@ -226,6 +226,8 @@ void LevelScreen::LevelRedirect() {
         if (!isUnlocked(route->lockKey)) {
             BridgeClass::ShowRewardedVideo();
             if (engine::Store* s = store()) {
+                // Unlocked for good: no other game's save on the same store takes it back.
+                s->keepOnceTrue(route->lockKey);
                 s->setBool(route->lockKey, true);
                 s->flush();
             }

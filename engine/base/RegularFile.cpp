@@ -47,7 +47,8 @@ RegularFile::RegularFile(const std::string& path) {
         if (err == ENOENT || err == ENOTDIR) {
             fail(Status::Missing, "not found");
         } else {
-            fail(Status::Failed, std::strerror(err));
+            fail(err == EACCES || err == EPERM ? Status::Denied : Status::Failed,
+                 std::strerror(err));
         }
         return;
     }
@@ -58,7 +59,9 @@ RegularFile::RegularFile(const std::string& path) {
     fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd_ < 0) {
         const int err = errno;
-        fail(err == ENOENT ? Status::Missing : Status::Failed,
+        fail(err == ENOENT                   ? Status::Missing
+             : err == EACCES || err == EPERM ? Status::Denied
+                                             : Status::Failed,
              err == ENOENT ? "not found" : std::strerror(err));
         return;
     }

@@ -17,7 +17,8 @@ public:
         Missing,    // nothing at the path (or a folder on the way is missing)
         NotRegular, // a directory, FIFO, device or socket (a symlink to a regular file is fine)
         TooLarge,   // readAll found more than its limit
-        Failed,     // permission, I/O error ...
+        Denied,     // there, but this process may not read it (or look into its folder)
+        Failed,     // I/O error ...
     };
 
     // Opens `path` for reading when it names a regular file.

@@ -1,6 +1,7 @@
-// Store: loading, validating and crash-safe saving of the key-value file. It does not decide where
-// the file lives (the platform passes the path) nor when to save (the game calls flush()). Needs
-// POSIX file calls (mkostemp, fsync, rename), RegularFile and the log (tag "store").
+// Store: loading, validating, merging and crash-safe saving of the key-value file. It does not
+// decide where the file lives (the platform passes the path) nor when to save (the game calls
+// flush()). Needs POSIX file calls (flock, mkostemp, fsync, rename), RegularFile and the log (tag
+// "store").
 #include "engine/store/Store.h"
 
 #include "engine/base/FloatText.h"
@@ -14,9 +15,11 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,8 +32,13 @@ constexpr std::string_view kHeader = "planecare-store 1";
 constexpr const char* kTempInfix = ".tmp.";
 constexpr std::size_t kTempRandomChars = 6;
 constexpr auto kStaleTemporary = std::chrono::minutes(1);
+// Another game holds the lock only while it saves (milliseconds); one that holds it longer has
+// stopped, and the save goes ahead without it rather than hang the game.
+constexpr auto kLockPatience = std::chrono::seconds(2);
+constexpr auto kLockRetry = std::chrono::milliseconds(2);
 
 void (*gBeforeRenameHook)() = nullptr;
+void (*gUnderLockHook)() = nullptr;
 
 bool isSpaceOrControl(unsigned char c) {
     return c <= ' ' || c == 0x7F;
@@ -79,19 +87,25 @@ std::vector<std::string_view> splitWords(std::string_view line) {
     return words;
 }
 
-bool parseFloat(std::string_view text, float& out) {
-    return parseFloatText(text, out);
-}
-
-// Parses the whole text; on failure `error` says where.
+// Parses the whole text into `values`: every whole, valid line counts, the first fault is named
+// in `error` and makes the result false. Without the header nothing counts: the file is not one
+// this game wrote (or one of a later format).
 bool parseText(std::string_view text, std::map<std::string, Store::Value>& values,
                std::string& error) {
     int lineNo = 0;
     bool sawHeader = false;
+    const auto fault = [&error, &lineNo](const std::string& what) {
+        if (error.empty()) {
+            error = "line " + std::to_string(lineNo) + " " + what;
+        }
+    };
     while (!text.empty()) {
         const std::size_t nl = text.find('\n');
         std::string_view line = text.substr(0, nl);
-        text = nl == std::string_view::npos ? std::string_view() : text.substr(nl + 1);
+        // Every line the store writes ends with a newline: one without it was cut short, and
+        // counts only when nothing can be missing from it (a float may have lost digits).
+        const bool cut = nl == std::string_view::npos;
+        text = cut ? std::string_view() : text.substr(nl + 1);
         ++lineNo;
         if (!line.empty() && line.back() == '\r') {
             line.remove_suffix(1);
@@ -116,19 +130,23 @@ bool parseText(std::string_view text, std::map<std::string, Store::Value>& value
             values[std::string(w[1])] = (w[2] == "true");
             continue;
         }
+        if (cut) {
+            fault("is cut short");
+            break;
+        }
         float f = 0;
-        if (ok && w[0] == "float" && parseFloat(w[2], f)) {
+        bool outOfRange = false;
+        if (ok && w[0] == "float" && parseFloatText(w[2], f, &outOfRange)) {
             values[std::string(w[1])] = f;
             continue;
         }
-        error = "line " + std::to_string(lineNo) + " is not \"bool|float <key> <value>\"";
-        return false;
+        fault(outOfRange ? "holds a number out of range" : "is not \"bool|float <key> <value>\"");
     }
     if (!sawHeader) {
         error = "the file is empty";
         return false;
     }
-    return true;
+    return error.empty();
 }
 
 // Only a regular file (or a symlink to one: the link is what moves) is ever moved aside or
@@ -152,11 +170,84 @@ std::string format(const std::map<std::string, Store::Value>& values) {
     return out;
 }
 
+bool isPermissionError(int err) {
+    return err == EACCES || err == EPERM || err == EROFS;
+}
+
+// The advisory lock beside the store, held while it lives. Never follows a symlink and only ever
+// locks a regular file; `problem` says why it is not held.
+class LockFile {
+public:
+    explicit LockFile(const std::string& path) {
+        fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+        if (fd_ < 0 && errno == EACCES) {
+            // Another user's lock file still locks for reading.
+            fd_ = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        }
+        struct stat st {};
+        if (fd_ < 0) {
+            problem_ = std::strerror(errno);
+            return;
+        }
+        if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+            problem_ = "not a regular file";
+            return;
+        }
+        const auto giveUp = std::chrono::steady_clock::now() + kLockPatience;
+        while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            if (errno != EWOULDBLOCK) {
+                problem_ = std::strerror(errno);
+                return;
+            }
+            if (std::chrono::steady_clock::now() >= giveUp) {
+                problem_ = "another game has held it for 2 s";
+                return;
+            }
+            std::this_thread::sleep_for(kLockRetry);
+        }
+        held_ = true;
+    }
+    ~LockFile() {
+        if (fd_ >= 0) {
+            ::close(fd_); // and with it the lock
+        }
+    }
+    LockFile(const LockFile&) = delete;
+    LockFile& operator=(const LockFile&) = delete;
+    bool held() const { return held_; }
+    const std::string& problem() const { return problem_; }
+
+private:
+    int fd_ = -1;
+    bool held_ = false;
+    std::string problem_;
+};
+
 } // namespace
 
 Store::Store(std::string path) : path_(std::move(path)) {
-    load();
-    removeStaleTemporaries();
+    std::map<std::string, Value> read;
+    if (this->read(read) == Read::Damaged) {
+        // The file is aside now: what it still held is saved again with the next flush.
+        changed_ = read;
+    }
+    values_ = std::move(read);
+    if (saves_) {
+        // A folder this game cannot write would fail every save; say so once, now.
+        const std::filesystem::path dir = std::filesystem::path(path_).parent_path();
+        const std::string dirName = dir.empty() ? std::string(".") : dir.string();
+        if (::faccessat(AT_FDCWD, dirName.c_str(), W_OK | X_OK, AT_EACCESS) != 0 &&
+            isPermissionError(errno)) {
+            stopSaving("in a folder this game cannot write (" + std::string(std::strerror(errno)) +
+                       ")");
+        }
+    }
+    if (saves_) {
+        removeStaleTemporaries();
+    }
 }
 
 std::string Store::unusablePath(const std::string& path) {
@@ -184,6 +275,10 @@ void Store::setBeforeRenameHookForTests(void (*hook)()) {
     gBeforeRenameHook = hook;
 }
 
+void Store::setUnderLockHookForTests(void (*hook)()) {
+    gUnderLockHook = hook;
+}
+
 bool Store::getBool(const std::string& key) const {
     const auto it = values_.find(key);
     const bool* b = it == values_.end() ? nullptr : std::get_if<bool>(&it->second);
@@ -196,30 +291,38 @@ float Store::getFloat(const std::string& key) const {
     return f != nullptr ? *f : 0.0f;
 }
 
-void Store::setBool(const std::string& key, bool v) {
+void Store::set(const std::string& key, Value v) {
     if (!isValidKey(key)) {
         log(LogPriority::Error, kTag, "refused key '%s': keys are non-empty, without whitespace",
             printable(key).c_str());
         return;
     }
+    if (onceTrue_.count(key) != 0 && getBool(key)) {
+        return;
+    }
+    const auto it = values_.find(key);
+    if (it != values_.end() && it->second == v && changed_.count(key) == 0) {
+        return; // what the file holds already: nothing to save
+    }
     values_[key] = v;
+    changed_[key] = v;
+}
+
+void Store::setBool(const std::string& key, bool v) {
+    set(key, v);
 }
 
 void Store::setFloat(const std::string& key, float v) {
-    if (!isValidKey(key)) {
-        log(LogPriority::Error, kTag, "refused key '%s': keys are non-empty, without whitespace",
-            printable(key).c_str());
-        return;
-    }
-    values_[key] = v;
+    set(key, v);
 }
 
 void Store::stopSaving(const std::string& what) {
     saves_ = false;
-    log(LogPriority::Error, kTag, "%s is %s; playing without saving", path_.c_str(), what.c_str());
+    log(LogPriority::Error, kTag, "%s is %s; playing without saving and leaving it as it is",
+        path_.c_str(), what.c_str());
 }
 
-void Store::moveAside(const std::string& reason) {
+void Store::moveAside(const std::string& reason, std::size_t keptKeys) {
     if (!isRegularFile(path_)) {
         // Whatever took the file's place is not ours to move.
         const std::string kind = unusablePath(path_);
@@ -228,51 +331,72 @@ void Store::moveAside(const std::string& reason) {
         }
         return;
     }
+    const std::string kept = keptKeys == 0 ? std::string("started with an empty store")
+                             : keptKeys == 1
+                                 ? std::string("kept its 1 whole key")
+                                 : "kept its " + std::to_string(keptKeys) + " whole keys";
     std::error_code ec;
     std::string target = path_ + ".corrupt";
     for (int n = 1; std::filesystem::exists(std::filesystem::symlink_status(target, ec)); ++n) {
         target = path_ + ".corrupt." + std::to_string(n);
     }
     if (std::rename(path_.c_str(), target.c_str()) == 0) {
-        log(LogPriority::Error, kTag, "%s %s; moved it aside to %s and started with an empty store",
-            path_.c_str(), reason.c_str(), target.c_str());
+        log(LogPriority::Error, kTag, "%s %s; moved it aside to %s and %s", path_.c_str(),
+            reason.c_str(), target.c_str(), kept.c_str());
     } else {
-        log(LogPriority::Error, kTag,
-            "%s %s; could not move it aside (%s); started with an empty store", path_.c_str(),
-            reason.c_str(), std::strerror(errno));
+        log(LogPriority::Error, kTag, "%s %s; could not move it aside (%s); %s", path_.c_str(),
+            reason.c_str(), std::strerror(errno), kept.c_str());
     }
 }
 
-void Store::load() {
-    values_.clear();
+void Store::failed(const std::string& why) {
+    // The temporary file's name differs each time; the same fault again is not news.
+    const std::size_t named = why.find(path_ + kTempInfix);
+    std::string fault = why;
+    if (named != std::string::npos) {
+        fault.erase(named, path_.size() + std::strlen(kTempInfix) + kTempRandomChars);
+    }
+    if (fault != lastFailure_) {
+        lastFailure_ = fault;
+        log(LogPriority::Error, kTag, "cannot save %s: %s; the next save tries again",
+            path_.c_str(), why.c_str());
+    }
+}
+
+Store::Read Store::read(std::map<std::string, Value>& values) {
+    values.clear();
     RegularFile file(path_);
     std::string text;
     switch (file.status()) {
     case RegularFile::Status::Missing:
-        return; // a first run
+        return Read::Missing; // a first run
     case RegularFile::Status::NotRegular:
         stopSaving(file.problem());
-        return;
+        return Read::Refused;
+    case RegularFile::Status::Denied:
+        // Not damage: the file may be fine, only not ours to read now.
+        stopSaving("a file this game may not read (" + file.problem() + ")");
+        return Read::Refused;
     case RegularFile::Status::Open:
         if (file.readAll(kMaxFileBytes, text)) {
             break;
         }
         moveAside(file.status() == RegularFile::Status::TooLarge
                       ? "is larger than any store (" + std::to_string(kMaxFileBytes) + " bytes)"
-                      : "cannot be read (" + file.problem() + ")");
-        return;
+                      : "cannot be read (" + file.problem() + ")",
+                  0);
+        return Read::Damaged;
     case RegularFile::Status::TooLarge:
     case RegularFile::Status::Failed:
-        moveAside("cannot be opened (" + file.problem() + ")");
-        return;
+        moveAside("cannot be opened (" + file.problem() + ")", 0);
+        return Read::Damaged;
     }
-    std::map<std::string, Value> parsed;
     std::string error;
-    if (!parseText(text, parsed, error)) {
-        moveAside("cannot be parsed (" + error + ")");
-        return;
+    if (!parseText(text, values, error)) {
+        moveAside("cannot be parsed (" + error + ")", values.size());
+        return Read::Damaged;
     }
-    values_ = std::move(parsed);
+    return Read::Fine;
 }
 
 // Left behind by a process killed in the middle of a flush. A temporary file of a flush under way
@@ -303,13 +427,15 @@ bool Store::flush() {
     if (!saves_) {
         return false;
     }
+    if (changed_.empty()) {
+        return true;
+    }
     const std::filesystem::path dir = std::filesystem::path(path_).parent_path();
     std::error_code ec;
     if (!dir.empty()) {
         std::filesystem::create_directories(dir, ec);
         if (ec) {
-            log(LogPriority::Error, kTag, "cannot save %s: cannot create %s (%s)", path_.c_str(),
-                dir.c_str(), ec.message().c_str());
+            failed("cannot create " + dir.string() + " (" + ec.message() + ")");
             return false;
         }
     }
@@ -318,17 +444,64 @@ bool Store::flush() {
         stopSaving(kind);
         return false;
     }
+    const LockFile lock(path_ + ".lock");
+    if (!lock.held() && !lockProblemSaid_) {
+        lockProblemSaid_ = true;
+        log(LogPriority::Warn, kTag, "cannot lock %s.lock (%s); saving without it", path_.c_str(),
+            lock.problem().c_str());
+    }
+    if (beforeReread_) {
+        beforeReread_();
+    }
+    std::map<std::string, Value> merged;
+    const Read now = read(merged);
+    if (now == Read::Refused) {
+        return false;
+    }
+    if (gUnderLockHook != nullptr) {
+        gUnderLockHook();
+    }
+    const std::map<std::string, Value> onDisk = merged;
+    for (const auto& [key, value] : changed_) {
+        const auto there = onDisk.find(key);
+        const bool keptTrue = onceTrue_.count(key) != 0 && there != onDisk.end() &&
+                              std::get_if<bool>(&there->second) != nullptr &&
+                              std::get<bool>(there->second);
+        if (!keptTrue) {
+            merged[key] = value;
+        }
+    }
+    const bool write = now != Read::Fine || merged != onDisk;
+    if (write && !writeFile(format(merged))) {
+        return false;
+    }
+    // What another game saved meanwhile is this game's to read now too.
+    values_ = std::move(merged);
+    changed_.clear();
+    lastFailure_.clear();
+    if (write && onFlushed_) {
+        onFlushed_();
+    }
+    return true;
+}
+
+bool Store::writeFile(const std::string& text) {
+    const std::filesystem::path dir = std::filesystem::path(path_).parent_path();
     // A name of our own, created afresh: nothing left at a fixed name (a symlink, another game's
     // half-written file) is followed, truncated or renamed.
     std::string tmp = path_ + kTempInfix + std::string(kTempRandomChars, 'X');
     const int fd = ::mkostemp(tmp.data(), O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) {
-        log(LogPriority::Error, kTag,
-            "cannot save %s: cannot create a temporary file beside it (%s)", path_.c_str(),
-            std::strerror(errno));
+        const int err = errno;
+        if (isPermissionError(err)) {
+            stopSaving("in a folder this game cannot write (" + std::string(std::strerror(err)) +
+                       ")");
+        } else {
+            failed("cannot create a temporary file beside it (" + std::string(std::strerror(err)) +
+                   ")");
+        }
         return false;
     }
-    const std::string text = format(values_);
     bool ok = writeAll(fd, text) && ::fsync(fd) == 0;
     int err = errno;
     if (::close(fd) != 0 && ok) {
@@ -337,8 +510,7 @@ bool Store::flush() {
     }
     if (!ok) {
         ::unlink(tmp.c_str());
-        log(LogPriority::Error, kTag, "cannot save %s: writing %s failed (%s)", path_.c_str(),
-            tmp.c_str(), std::strerror(err));
+        failed("writing " + tmp + " failed (" + std::strerror(err) + ")");
         return false;
     }
     if (gBeforeRenameHook != nullptr) {
@@ -347,8 +519,12 @@ bool Store::flush() {
     if (std::rename(tmp.c_str(), path_.c_str()) != 0) {
         err = errno;
         ::unlink(tmp.c_str());
-        log(LogPriority::Error, kTag, "cannot save %s: rename from %s failed (%s)", path_.c_str(),
-            tmp.c_str(), std::strerror(err));
+        if (isPermissionError(err)) {
+            stopSaving("in a folder this game cannot write (" + std::string(std::strerror(err)) +
+                       ")");
+        } else {
+            failed("rename from " + tmp + " failed (" + std::strerror(err) + ")");
+        }
         return false;
     }
     // The rename itself is durable only once the directory is synced.
@@ -357,9 +533,6 @@ bool Store::flush() {
     if (dfd >= 0) {
         ::fsync(dfd);
         ::close(dfd);
-    }
-    if (onFlushed_) {
-        onFlushed_();
     }
     return true;
 }

@@ -13,9 +13,11 @@ the run stay in OUTDIR for a look."""
 import json
 import math
 import os
+import random
 import shutil
 import subprocess
 import sys
+import time
 
 import pngread
 
@@ -499,8 +501,58 @@ def case_determinism(binary, outdir, assets):
                               f"seed {DETERMINISM_SEEDS[0]}")
 
 
+# Two games on one store: game A unlocks level 2, game B levels 4 and 6; every unlock must be in
+# the store when both have ended. Headless pairs start 0 to 50 ms apart (HEADLESS_TRIALS of them,
+# the offsets drawn from a fixed seed); in the windowed pair A plays in real time and B, started
+# 1.5 s after it, has saved its unlocks long before A saves its own.
+TWO_GAMES_HEADLESS_TRIALS = 100
+UNLOCKS = {"unlock_level2.script": ["VideoLock_1"],
+           "unlock_levels4_6.script": ["VideoLock_2", "VideoLock_3"]}
+
+
+def unlocks_lost(store):
+    try:
+        with open(store) as f:
+            text = f.read()
+    except OSError:
+        text = ""
+    return [key for keys in UNLOCKS.values() for key in keys if f"bool {key} true\n" not in text]
+
+
+def two_games(binary, folder, modes, delay):
+    fresh(folder)
+    store = os.path.join(folder, "store")
+    env = dict(os.environ, SDL_AUDIODRIVER="dummy", SDL_VIDEODRIVER="offscreen")
+    games = []
+    for (script, mode), wait in zip(zip(UNLOCKS, modes), (0, delay)):
+        time.sleep(wait)
+        games.append(subprocess.Popen(
+            [binary, *mode, "--seed", "1", "--store", store, "--script",
+             os.path.join(HERE, script)], cwd=folder, env=env, stdout=subprocess.DEVNULL,
+            stderr=subprocess.PIPE))
+    for game in games:
+        _, err = game.communicate(timeout=120)
+        check(game.returncode == 0, f"a game ended with {game.returncode}: {err.decode()[-500:]}")
+    return unlocks_lost(store)
+
+
+def case_two_games(binary, outdir, assets):
+    draw = random.Random(1)
+    lost = 0
+    for trial in range(TWO_GAMES_HEADLESS_TRIALS):
+        missing = two_games(binary, os.path.join(outdir, "headless"),
+                            (["--headless"], ["--headless"]), draw.uniform(0, 0.05))
+        lost += len(missing)
+        check(not missing, f"headless trial {trial}: {missing} lost")
+    missing = two_games(binary, os.path.join(outdir, "window"), ([], ["--headless"]), 1.5)
+    check(not missing, f"the windowed game erased {missing}")
+    print(f"two games on one store: {TWO_GAMES_HEADLESS_TRIALS} headless trials and 1 windowed, "
+          f"{lost + len(missing)} unlocks lost")
+
+
 CASES = {
     "autoplay": case_autoplay,
+    "two_games": case_two_games,
     "autoplay_from": case_autoplay_from,
     "menu_dump": case_menu_dump,
     "bad_line": case_bad_line,

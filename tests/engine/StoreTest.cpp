@@ -1,8 +1,11 @@
-// Store: values surviving a save and a reload, unusable files moved aside, failed saves reported,
-// a process killed in the middle of a save leaving the old content intact, and paths that name
-// something other than a file (or hold a trap for the save) left untouched.
+// Store: values surviving a save and a reload, unusable files moved aside with their whole keys
+// kept, failed saves reported, files the game may not read or write left alone, a process killed
+// in the middle of a save leaving the old content intact, two games on one store keeping each
+// other's keys, saves with nothing changed writing nothing, and paths that name something other
+// than a file (or hold a trap for the save) left untouched.
 #include "engine/store/Store.h"
 #include "../Bounded.h"
+#include "../Unprivileged.h"
 #include "engine/base/Log.h"
 
 #include <gtest/gtest.h>
@@ -69,6 +72,13 @@ protected:
     }
     void TearDown() override {
         Store::setBeforeRenameHookForTests(nullptr);
+        Store::setUnderLockHookForTests(nullptr);
+        // A folder a test made unwritable or unreadable is opened again to be removed.
+        std::error_code ec;
+        for (const auto& entry : fs::recursive_directory_iterator(dir_, ec)) {
+            ::chmod(entry.path().c_str(), 0700);
+        }
+        ::chmod(dir_.c_str(), 0700);
         fs::remove_all(dir_);
     }
     fs::path dir_;
@@ -302,6 +312,9 @@ TEST_F(StoreTest, TwoGamesFlushingOneStoreNeverLoseTheFile) {
     EXPECT_GT(reads, 0);
     const Store after(path_);
     EXPECT_TRUE(after.getBool("start"));
+    // Each game's last value, whichever saved last.
+    EXPECT_EQ(after.getFloat("game0"), kFlushes - 1);
+    EXPECT_EQ(after.getFloat("game1"), kFlushes - 1);
     EXPECT_EQ(storeLogLines(), 0);
     EXPECT_TRUE(temporaries(dir_).empty());
 }
@@ -383,6 +396,290 @@ TEST_F(StoreTest, CrashBetweenWriteAndRenameKeepsTheOldContent) {
     fs::last_write_time(left[0], fs::file_time_type::clock::now() - std::chrono::hours(1));
     Store(path_).flush();
     EXPECT_TRUE(temporaries(dir_).empty());
+}
+
+TEST_F(StoreTest, ADamagedStoreKeepsEveryWholeValidKeyAndIsStillSetAside) {
+    const std::string head = "planecare-store 1\nbool VideoLock_1 true\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        std::map<std::string, Store::Value> kept;
+    };
+    const Case cases[] = {
+        {"a float cut short (digits may be lost)",
+         head + "float AdScaleRatio 0.902",
+         {{"VideoLock_1", true}}},
+        {"a line cut in its key", head + "bool VideoLo", {{"VideoLock_1", true}}},
+        {"a number out of range",
+         head + "float AdScaleRatio 1e999\nbool VideoLock_3 true\n",
+         {{"VideoLock_1", true}, {"VideoLock_3", true}}},
+        {"a stray line among whole ones",
+         "planecare-store 1\n\x01\x02garbage\nbool VideoLock_2 true\nfloat AdScaleRatio 0.5\n",
+         {{"VideoLock_2", true}, {"AdScaleRatio", 0.5f}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        clearLogHistory();
+        writeFile(path_, c.text);
+        {
+            Store s(path_);
+            EXPECT_EQ(s.values(), c.kept);
+            EXPECT_EQ(storeLogLines(), 1);
+            EXPECT_EQ(readFile(path_ + ".corrupt"), c.text) << "set aside whole";
+            EXPECT_FALSE(fs::exists(path_));
+            // What was kept is saved again at once by the next flush, even with nothing new.
+            ASSERT_TRUE(s.flush());
+        }
+        EXPECT_EQ(Store(path_).values(), c.kept);
+        EXPECT_EQ(storeLogLines(), 1);
+    }
+}
+
+TEST_F(StoreTest, AWholeBoolAtTheEndWithoutItsNewlineIsNoDamage) {
+    writeFile(path_, "planecare-store 1\nfloat AdScaleRatio 1\nbool VideoLock_2 true");
+    Store s(path_);
+    EXPECT_TRUE(s.getBool("VideoLock_2"));
+    EXPECT_EQ(s.getFloat("AdScaleRatio"), 1.0f);
+    EXPECT_EQ(storeLogLines(), 0);
+    EXPECT_FALSE(fs::exists(path_ + ".corrupt"));
+}
+
+// A store this game may not read, or in a folder it may not write, is not damage: the file stays
+// exactly as it is and the game plays on without saving, with one line.
+TEST_F(StoreTest, AStoreTheGameMayNotReadOrWriteIsLeftAsItIs) {
+    if (!unprivileged::permissionsBind(dir_.string())) {
+        const unprivileged::WithoutFileOverride lowered;
+        if (!unprivileged::permissionsBind(dir_.string())) {
+            GTEST_SKIP() << unprivileged::kCannotBind;
+        }
+    }
+    const std::string saved = "planecare-store 1\nbool VideoLock_1 true\n";
+    struct Case {
+        const char* what;
+        mode_t fileMode, folderMode;
+        const char* said;
+        bool readable; // whether the game still sees what the file holds
+    };
+    const Case cases[] = {
+        {"a file of mode 000", 0, 0755, "may not read (Permission denied)", false},
+        {"a folder the game cannot write", 0644, 0555, "cannot write (Permission denied)", true},
+        {"a folder the game cannot look into", 0644, 0, "may not read (Permission denied)", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ::chmod(dir_.c_str(), 0700);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        writeFile(path_, saved);
+        ::chmod(path_.c_str(), c.fileMode);
+        ::chmod(dir_.c_str(), c.folderMode);
+        clearLogHistory();
+        {
+            const unprivileged::WithoutFileOverride lowered;
+            Store s(path_);
+            EXPECT_FALSE(s.saves());
+            EXPECT_EQ(s.getBool("VideoLock_1"), c.readable);
+            s.setBool("VideoLock_2", true);
+            EXPECT_TRUE(s.getBool("VideoLock_2")) << "the game goes on with it";
+            EXPECT_FALSE(s.flush());
+            EXPECT_FALSE(s.flush());
+        }
+        const std::vector<std::string> lines = logHistory();
+        ASSERT_EQ(storeLogLines(), 1);
+        EXPECT_NE(lines.back().find(c.said), std::string::npos) << lines.back();
+        EXPECT_NE(lines.back().find("playing without saving"), std::string::npos);
+        ::chmod(dir_.c_str(), 0700);
+        struct stat st {};
+        ASSERT_EQ(::stat(path_.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.fileMode);
+        ::chmod(path_.c_str(), 0644);
+        EXPECT_EQ(readFile(path_), saved);
+        EXPECT_FALSE(fs::exists(path_ + ".corrupt"));
+        EXPECT_TRUE(temporaries(dir_).empty());
+    }
+}
+
+int gWrites = 0;
+
+TEST_F(StoreTest, AFlushWithNothingChangedWritesNothing) {
+    Store::setBeforeRenameHookForTests([] { ++gWrites; });
+    gWrites = 0;
+    {
+        Store s(path_);
+        EXPECT_TRUE(s.flush()) << "nothing to save is no failure";
+        EXPECT_FALSE(fs::exists(path_));
+        s.setBool("isAdLoaded", true);
+        s.setFloat("AdScaleRatio", 0.9f);
+        ASSERT_TRUE(s.flush());
+        EXPECT_EQ(gWrites, 1);
+        for (int i = 0; i < 1000; ++i) {
+            s.setBool("isAdLoaded", true);
+            s.setFloat("AdScaleRatio", 0.9f);
+            ASSERT_TRUE(s.flush());
+        }
+        EXPECT_EQ(gWrites, 1);
+        // Changed and changed back before the flush: the file already holds it.
+        s.setFloat("AdScaleRatio", 0.5f);
+        s.setFloat("AdScaleRatio", 0.9f);
+        ASSERT_TRUE(s.flush());
+        EXPECT_EQ(gWrites, 1);
+        s.setFloat("AdScaleRatio", 0.5f);
+        ASSERT_TRUE(s.flush());
+        EXPECT_EQ(gWrites, 2);
+    }
+    struct stat before {};
+    ASSERT_EQ(::stat(path_.c_str(), &before), 0);
+    {
+        Store again(path_); // the next launch, which sets what is there already
+        again.setFloat("AdScaleRatio", 0.5f);
+        ASSERT_TRUE(again.flush());
+    }
+    struct stat after {};
+    ASSERT_EQ(::stat(path_.c_str(), &after), 0);
+    EXPECT_EQ(gWrites, 2);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the file was not replaced";
+    EXPECT_TRUE(temporaries(dir_).empty());
+}
+
+// Two games that have both read the store before either saves, the worst moment: each one's
+// save keeps what the other saved. A real process each, released together.
+TEST_F(StoreTest, TwoGamesThatReadTheStoreBeforeEitherSavesKeepEachOthersUnlocks) {
+    constexpr int kTrials = 100;
+    int lost = 0;
+    for (int trial = 0; trial < kTrials; ++trial) {
+        fs::remove(path_);
+        {
+            Store first(path_);
+            first.setFloat("AdScaleRatio", 1.0f);
+            ASSERT_TRUE(first.flush());
+        }
+        int ready[2], go[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        ASSERT_EQ(::pipe(go), 0);
+        const char* keys[2] = {"VideoLock_1", "VideoLock_2"};
+        pid_t games[2] = {};
+        for (int g = 0; g < 2; ++g) {
+            games[g] = ::fork();
+            ASSERT_GE(games[g], 0);
+            if (games[g] == 0) {
+                Store s(path_);
+                char byte = 'r';
+                bool ok = ::write(ready[1], &byte, 1) == 1 && ::read(go[0], &byte, 1) == 1;
+                s.setBool(keys[g], true);
+                ok = s.flush() && ok;
+                ::_exit(ok ? 0 : 1);
+            }
+        }
+        char bytes[2] = {};
+        ASSERT_EQ(::read(ready[0], bytes, 1) + ::read(ready[0], bytes + 1, 1), 2);
+        ASSERT_EQ(::write(go[1], "gg", 2), 2);
+        for (const pid_t game : games) {
+            int status = 0;
+            ASSERT_EQ(::waitpid(game, &status, 0), game);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        for (const int fd : {ready[0], ready[1], go[0], go[1]}) {
+            ::close(fd);
+        }
+        const Store after(path_);
+        for (const char* key : keys) {
+            lost += after.getBool(key) ? 0 : 1;
+        }
+        EXPECT_EQ(after.getFloat("AdScaleRatio"), 1.0f);
+    }
+    std::printf("two processes on one store: %d trials, %d unlocks lost\n", kTrials, lost);
+    EXPECT_EQ(lost, 0);
+    EXPECT_EQ(storeLogLines(), 0);
+    EXPECT_TRUE(temporaries(dir_).empty());
+}
+
+int gLockedFd = -1;
+
+// While one game saves (it has read the file again and not yet written it), another game's save
+// waits for it, and then keeps what it wrote.
+TEST_F(StoreTest, ASaveWaitsForTheLockAnotherGameHoldsWhileItSaves) {
+    int locked[2], go[2];
+    ASSERT_EQ(::pipe(locked), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        Store s(path_);
+        s.setBool("VideoLock_1", true);
+        gLockedFd = locked[1];
+        Store::setUnderLockHookForTests([] {
+            char byte = 'l';
+            if (::write(gLockedFd, &byte, 1) == 1) {
+                ::usleep(300 * 1000); // the other game's save comes now
+            }
+        });
+        ::_exit(s.flush() ? 0 : 1);
+    }
+    const pid_t waiter = ::fork();
+    ASSERT_GE(waiter, 0);
+    if (waiter == 0) {
+        Store s(path_); // read before the holder has saved
+        char byte = 0;
+        bool ok = ::read(go[0], &byte, 1) == 1;
+        s.setBool("VideoLock_2", true);
+        ::_exit(s.flush() && ok ? 0 : 1);
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(locked[0], &byte, 1), 1);
+    ASSERT_EQ(::write(go[1], "g", 1), 1);
+    for (const pid_t game : {holder, waiter}) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(game, &status, 0), game);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    for (const int fd : {locked[0], locked[1], go[0], go[1]}) {
+        ::close(fd);
+    }
+    const Store after(path_);
+    EXPECT_TRUE(after.getBool("VideoLock_1"));
+    EXPECT_TRUE(after.getBool("VideoLock_2"));
+}
+
+TEST_F(StoreTest, ASaveKeepsWhatAnotherGameSavedAndAnUnlockOnceSetStaysSet) {
+    Store mine(path_);
+    mine.keepOnceTrue("VideoLock_1");
+    {
+        Store other(path_);
+        other.setBool("VideoLock_1", true);
+        other.setBool("VideoLock_3", true);
+        other.setFloat("AdScaleRatio", 0.9f);
+        ASSERT_TRUE(other.flush());
+    }
+    // This game read the store before: it holds none of that, and changes two keys of its own.
+    mine.setBool("VideoLock_1", false);
+    mine.setFloat("AdScaleRatio", 0.5f);
+    ASSERT_TRUE(mine.flush());
+    const Store after(path_);
+    EXPECT_TRUE(after.getBool("VideoLock_1")) << "once set, it stays set";
+    EXPECT_TRUE(after.getBool("VideoLock_3")) << "a key this game did not change";
+    EXPECT_EQ(after.getFloat("AdScaleRatio"), 0.5f) << "the key this game changed last";
+    // And this game sees what the other saved.
+    EXPECT_TRUE(mine.getBool("VideoLock_3"));
+    EXPECT_TRUE(mine.getBool("VideoLock_1"));
+    mine.setBool("VideoLock_1", false);
+    EXPECT_TRUE(mine.getBool("VideoLock_1"));
+}
+
+TEST_F(StoreTest, ALockFileThatIsNoFileIsNeverFollowedAndTheSaveGoesOn) {
+    const fs::path victim = dir_ / "victim";
+    writeFile(victim, "not the game's");
+    fs::create_symlink(victim, path_ + ".lock");
+    Store s(path_);
+    s.setBool("VideoLock_2", true);
+    ASSERT_TRUE(s.flush());
+    s.setBool("VideoLock_3", true);
+    ASSERT_TRUE(s.flush());
+    EXPECT_EQ(readFile(victim), "not the game's");
+    EXPECT_TRUE(fs::is_symlink(path_ + ".lock"));
+    EXPECT_TRUE(Store(path_).getBool("VideoLock_3"));
+    EXPECT_EQ(storeLogLines(), 1) << "said once";
 }
 
 } // namespace

@@ -113,6 +113,26 @@ TEST_F(BridgeTest, CallbacksPostedFromAnotherThreadRunOnTheNextFrame) {
     EXPECT_TRUE(store->getBool("isAdLoaded"));
 }
 
+int gStoreWrites = 0;
+
+// A host that calls back again and again with the same news: the store file is written when
+// something in it changes, not at every callback.
+TEST_F(BridgeTest, RepeatedCallbacksWriteTheStoreOnlyWhenItChanges) {
+    engine::Store::setBeforeRenameHookForTests([] { ++gStoreWrites; });
+    gStoreWrites = 0;
+    for (int i = 0; i < 1000; ++i) {
+        callScaleMyView(1);
+        callSetRewardedVideoClosed(1);
+    }
+    EXPECT_EQ(gStoreWrites, 2) << "the banner's first ratio, the first closed video";
+    EXPECT_TRUE(storedOnDisk().getBool("isAdLoaded"));
+    EXPECT_TRUE(storedOnDisk().getBool("isVideoClosed"));
+    BridgeClass::ShowRewardedVideo();
+    callSetRewardedVideoClosed(1);
+    EXPECT_EQ(gStoreWrites, 4);
+    engine::Store::setBeforeRenameHookForTests(nullptr);
+}
+
 TEST_F(BridgeTest, AHostWithoutTheMethodIsSkippedSilently) {
     host->missing = {"openRateUs"};
     wait(2.1f);

@@ -86,6 +86,7 @@ protected:
     void TearDown() override {
         shutDown();
         std::filesystem::remove(storePath);
+        std::filesystem::remove(storePath.string() + ".lock");
     }
 
     // A fresh process: globals at their start values, an empty director, then the launch.

@@ -23,7 +23,9 @@ STORE_LINE = re.compile(r"^(bool \S+ (true|false)|float \S+ \S+)$")
 
 def check_store(path, failures):
     folder = os.path.dirname(path)
-    others = sorted(n for n in os.listdir(folder) if n != os.path.basename(path))
+    # The lock file the saves take stays; temporaries and files moved aside must not.
+    mine = (os.path.basename(path), os.path.basename(path) + ".lock")
+    others = sorted(n for n in os.listdir(folder) if n not in mine)
     if others:
         failures.append(f"beside the store: {others}")
     if not os.path.isfile(path):
