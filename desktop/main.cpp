@@ -26,6 +26,7 @@
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -182,6 +183,9 @@ int main(int argc, char** argv) {
     // its threshold after the first such free and keep later ones in the heap, which only grows.
     mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
 #endif
+    // Past a file-size limit (ulimit -f) a write would kill the game; ignored, the write fails
+    // with EFBIG and the store's save (or the dump's) reports it and keeps the old file.
+    std::signal(SIGXFSZ, SIG_IGN);
     Options options;
     if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
         std::cout << kUsage;

@@ -7,6 +7,7 @@
 #include "harness/Dump.h"
 
 #include "engine/base/Log.h"
+#include "engine/base/RegularFile.h"
 #include "engine/director/Application.h"
 #include "engine/director/Director.h"
 #include "engine/platform/Platform.h"
@@ -14,7 +15,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <limits>
 #include <thread>
@@ -205,17 +205,21 @@ void ScriptRunner::execute(const Op& op) {
             std::cout << json << '\n' << std::flush;
             break;
         }
-        std::ofstream out(op.file, std::ios::binary | std::ios::trunc);
-        out << json << '\n';
-        out.close();
-        if (!out) {
-            engine::log(engine::LogPriority::Error, kTag, "line %d: cannot write the dump to %s",
-                        op.line, op.file.c_str());
+        std::string problem;
+        if (!engine::RegularFile::writeWhole(op.file, json + '\n', problem)) {
+            engine::log(engine::LogPriority::Error, kTag,
+                        "line %d: cannot write the dump to %s (%s)", op.line, op.file.c_str(),
+                        problem.c_str());
         }
         break;
     }
     case Op::Kind::Shot:
-        if (!platform_.saveFrame(op.file)) {
+        // Only a regular file (or a new one) is written: a FIFO would hold the game for ever.
+        if (const std::string kind = engine::RegularFile::nonRegularKind(op.file); !kind.empty()) {
+            engine::log(engine::LogPriority::Error, kTag,
+                        "line %d: no frame saved to %s (%s, not a regular file)", op.line,
+                        op.file.c_str(), kind.c_str());
+        } else if (!platform_.saveFrame(op.file)) {
             engine::log(engine::LogPriority::Error, kTag, "line %d: no frame saved to %s", op.line,
                         op.file.c_str());
         }

@@ -33,9 +33,12 @@ const char* kindOf(mode_t mode) {
     return "not a regular file";
 }
 
-std::string notRegular(mode_t mode) {
-    const std::string kind = kindOf(mode);
+std::string notRegularText(const std::string& kind) {
     return kind.starts_with("a ") ? kind + ", not a regular file" : kind;
+}
+
+std::string notRegular(mode_t mode) {
+    return notRegularText(kindOf(mode));
 }
 
 } // namespace
@@ -159,6 +162,47 @@ std::string RegularFile::nonRegularKind(const std::string& path) {
         return "";
     }
     return kindOf(st.st_mode);
+}
+
+bool RegularFile::writeWhole(const std::string& path, std::string_view bytes,
+                             std::string& problem) {
+    if (const std::string kind = nonRegularKind(path); !kind.empty()) {
+        problem = notRegularText(kind);
+        return false;
+    }
+    // O_NONBLOCK: should a FIFO take the name after the check, the open fails instead of waiting
+    // for a reader; O_TRUNC waits until the fstat has shown a regular file.
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        problem = std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        problem = notRegular(st.st_mode);
+        ::close(fd);
+        return false;
+    }
+    bool ok = ::ftruncate(fd, 0) == 0;
+    while (ok && !bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        ok = n > 0;
+        if (ok) {
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+        }
+    }
+    if (!ok) {
+        problem = std::strerror(errno);
+    }
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        problem = std::strerror(errno);
+    }
+    return ok;
 }
 
 } // namespace engine

@@ -1,12 +1,14 @@
 // RegularFile: reading a file the engine is handed by name (the store, pictures, particle
 // descriptions, scripts) without ever blocking on, or reading without end from, something that is
 // not a regular file: a FIFO, a device, a directory, a socket. The name is checked before the open,
-// the open does not block, and the opened file is checked again; reads stop at a size limit. It
-// does not log: callers say in their own line what the file was for.
+// the open does not block, and the opened file is checked again; reads stop at a size limit. The
+// same holds for the files the harness writes (dumps). It does not log: callers say in their own
+// line what the file was for.
 #pragma once
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace engine {
 
@@ -41,6 +43,10 @@ public:
     // What the path names when it is not a regular file ("a directory", "a FIFO" ...), or an
     // empty string when it is one or when nothing is there. Follows symlinks.
     static std::string nonRegularKind(const std::string& path);
+    // Writes `bytes` as the whole of `path` when it names a regular file or nothing yet; never
+    // opens (or waits on) anything else. False with `problem` saying why ("a FIFO, not a regular
+    // file", "No space left on device" ...).
+    static bool writeWhole(const std::string& path, std::string_view bytes, std::string& problem);
 
 private:
     bool readUpTo(std::size_t count, std::string& out, bool& more);

@@ -14,7 +14,9 @@ import json
 import math
 import os
 import random
+import resource
 import shutil
+import stat
 import subprocess
 import sys
 import time
@@ -366,6 +368,54 @@ def case_hostile_store(binary, outdir, assets):
           "the directory at the default path is left as it was")
 
 
+# A file-size limit (ulimit -f) below the store's size: the launch's save fails with one line, the
+# old store stays as it was and no temporary file is left; the game is not killed (SIGXFSZ).
+def case_file_size_limit(binary, outdir, assets):
+    fresh(outdir)
+    script = write(os.path.join(outdir, "quit.script"), "wait 0.5\nquit\n")
+    store = os.path.join(outdir, "store")
+    old = "planecare-store 1\nfloat AdScaleRatio 0.5\nbool VideoLock_1 true\n"
+    write(store, old)
+    limit = len(old) // 2
+    done = subprocess.run(
+        [binary, "--headless", "--seed", "1", "--store", store, "--script", script], cwd=outdir,
+        capture_output=True, text=True, timeout=60, env=dict(os.environ, SDL_AUDIODRIVER="dummy"),
+        preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit)))
+    store_lines = [line for line in done.stderr.splitlines() if "/store: " in line]
+    check(done.returncode == 0, f"status {done.returncode} under ulimit -f: {done.stderr[-500:]}")
+    check(len(store_lines) == 1 and "File too large" in store_lines[0],
+          f"the failed save is one line: {store_lines!r}")
+    with open(store) as f:
+        check(f.read() == old, "the old store is kept")
+    check(sorted(os.listdir(outdir)) == ["quit.script", "store", "store.lock"],
+          f"left beside the store: {sorted(os.listdir(outdir))}")
+
+
+# dump and shot to a FIFO with no reader (or to a device) write nothing and never wait: one line
+# each, and the run goes on to its end.
+def case_fifo_outputs(binary, outdir, assets):
+    fresh(outdir)
+    targets = {"dump.fifo": "dump", "shot.fifo.png": "shot", "null": "dump"}
+    os.mkfifo(os.path.join(outdir, "dump.fifo"))
+    os.mkfifo(os.path.join(outdir, "shot.fifo.png"))
+    os.symlink("/dev/null", os.path.join(outdir, "null"))
+    script = write(os.path.join(outdir, "outputs.script"), "wait 0.5\n" + "".join(
+        f"{kind} {name}\n" for name, kind in targets.items()) + "dump after.json\n")
+    try:
+        rc, _, err = run(binary, outdir, None, "--offscreen", "--script", script, clean=False,
+                         timeout=30)
+    except subprocess.TimeoutExpired:
+        check(False, "the run waits on a FIFO")
+        return
+    expect_ok(rc, err)
+    for name in targets:
+        said = [line for line in err.splitlines() if name in line]
+        check(len(said) == 1 and "not a regular file" in said[0], f"{name}: {said!r}")
+    check(os.path.exists(os.path.join(outdir, "after.json")), "the run went on after them")
+    check(all(stat.S_ISFIFO(os.stat(os.path.join(outdir, n)).st_mode)
+              for n in ("dump.fifo", "shot.fifo.png")), "the FIFOs are left as they were")
+
+
 def case_play(binary, outdir, assets):
     rc, _, err = run(binary, outdir, "play.script", "--headless")
     expect_ok(rc, err)
@@ -553,6 +603,8 @@ def case_two_games(binary, outdir, assets):
 CASES = {
     "autoplay": case_autoplay,
     "two_games": case_two_games,
+    "file_size_limit": case_file_size_limit,
+    "fifo_outputs": case_fifo_outputs,
     "autoplay_from": case_autoplay_from,
     "menu_dump": case_menu_dump,
     "bad_line": case_bad_line,

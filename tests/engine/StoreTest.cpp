@@ -22,6 +22,7 @@
 #include <map>
 #include <vector>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -680,6 +681,32 @@ TEST_F(StoreTest, ALockFileThatIsNoFileIsNeverFollowedAndTheSaveGoesOn) {
     EXPECT_TRUE(fs::is_symlink(path_ + ".lock"));
     EXPECT_TRUE(Store(path_).getBool("VideoLock_3"));
     EXPECT_EQ(storeLogLines(), 1) << "said once";
+}
+
+// Beyond a file-size limit the write fails with EFBIG once SIGXFSZ is ignored (as the game
+// does): the old store stays, the temporary file goes, and the failure is one line.
+TEST_F(StoreTest, AFileSizeLimitFailsTheSaveAndKeepsTheOldStore) {
+    const std::string old = "planecare-store 1\nbool VideoLock_1 true\n";
+    writeFile(path_, old);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{16, 16};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        Store s(path_);
+        s.setFloat("AdScaleRatio", 1.0f);
+        const bool saved = s.flush();
+        const std::vector<std::string> lines = logHistory();
+        const bool said = lines.size() == 1 && lines[0].find("File too large") != std::string::npos;
+        ::_exit(!saved && said ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(readFile(path_), old);
+    EXPECT_TRUE(temporaries(dir_).empty());
 }
 
 } // namespace
