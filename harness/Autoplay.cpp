@@ -6,6 +6,7 @@
 #include "harness/Script.h"
 
 #include "app/SpriteRow.h"
+#include "levels/LevelTable.h"
 
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
@@ -102,7 +103,8 @@ void Autoplay::startLevel(const engine::Node& layer) {
     layer_ = &layer;
     levelName_ = layer.typeName();
     levelStart_ = engine::Director::instance().time();
-    player_ = makePlayer(levelName_);
+    const LevelRow* row = levelRowNamed(levelName_);
+    player_ = row ? makePlayer(row->player) : nullptr;
     lastProgress_ = -1;
     phase_ = Phase::Playing;
     progressed();

@@ -24,7 +24,7 @@ namespace harness {
 class Autoplay {
 public:
     struct Options {
-        int firstLevel = 1;     // 1..6: the level it starts with, reached through level select
+        int firstLevel = 1; // the level it starts with (its number), reached through level select
         std::string shotsDir{}; // "": no shots; else shots and dumps of each level's moments
         bool drawn = false;     // frames are drawn (offscreen or window), so shots can be saved
     };

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/math/Rect.h"
+#include "levels/LevelTable.h"
 
 #include <charconv>
 #include <optional>
@@ -46,15 +47,16 @@ inline std::optional<std::string_view> optionValue(int argc, char** argv, int& i
 }
 
 // The level number that may follow option argv[i] ("--autoplay 3"): when the next argument is a
-// whole number, `level` takes it and i steps onto it, or, outside 1 to 6, the result says what is
-// wrong; any other next argument is left for the next option.
+// whole number, `level` takes it and i steps onto it, or, outside the level table's numbers, the
+// result says what is wrong; any other next argument is left for the next option.
 inline std::optional<std::string> optionalLevel(int argc, char** argv, int& i, int& level) {
     const auto n = i + 1 < argc ? wholeNumber<int>(argv[i + 1]) : std::nullopt;
     if (!n) {
         return std::nullopt;
     }
-    if (*n < 1 || *n > 6) {
-        return std::string(argv[i]) + " takes a level from 1 to 6";
+    const int last = static_cast<int>(levelTable().size());
+    if (*n < 1 || *n > last) {
+        return std::string(argv[i]) + " takes a level from 1 to " + std::to_string(last);
     }
     level = *n;
     ++i;

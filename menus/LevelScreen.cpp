@@ -21,13 +21,12 @@ namespace {
 
 using engine::Vec2;
 
-// whichLevel n is row n - 1 of the level table, the thumbnail "Level<n>.png" at index n - 1.
+// whichLevel n is row n - 1 of the level table, its thumbnail at index n - 1.
 int lastIndex() {
     return static_cast<int>(levelTable().size()) - 1;
 }
 
 constexpr const char* kBackgroundImage = "Level_bg.png";
-constexpr const char* kThumbnailFormat = "Level%d.png";
 constexpr const char* kLockImage = "video ads.png";
 constexpr const char* kPageButtonImage = "setting_next.png";
 constexpr const char* kHomeImage = "home.png";
@@ -113,7 +112,7 @@ void LevelScreen::createThumbnails() {
     const engine::Size win = designSize();
     for (int i = 0; i <= lastIndex(); ++i) {
         engine::Sprite* thumbnail =
-            createSprite(this, numberedPicture(kThumbnailFormat, i + 1),
+            createSprite(this, levelTable()[static_cast<std::size_t>(i)].thumbnail,
                          {win.width / 2, win.height / 2}, 0, indexedName("thumbnails", i));
         thumbnail->setScale(0.0f);
         const engine::Size size = thumbnail->contentSize();

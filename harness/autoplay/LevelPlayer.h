@@ -106,9 +106,9 @@ public:
     virtual std::string awaiting(const SceneView& scene) const = 0;
 };
 
-// The player of a level screen by its class name as the dump shows it ("InteriorCleaning"), or
+// The player named `player`, the name a level's row in the level table gives it ("cabin"), or
 // nullptr when there is none.
-std::unique_ptr<LevelPlayer> makePlayer(std::string_view screen);
+std::unique_ptr<LevelPlayer> makePlayer(std::string_view player);
 
 // One factory per level folder (harness/autoplay/*Player.cpp).
 std::unique_ptr<LevelPlayer> makeCabinPlayer(); // the cabin and the galley

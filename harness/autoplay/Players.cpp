@@ -1,23 +1,28 @@
-// Which player plays which level screen (see LevelPlayer.h).
+// The players by the names the level table gives them (see LevelPlayer.h).
 #include "harness/autoplay/LevelPlayer.h"
 
-namespace harness {
+#include <iterator>
 
-std::unique_ptr<LevelPlayer> makePlayer(std::string_view screen) {
-    if (screen == "InteriorCleaning" || screen == "Kitchen") {
-        return makeCabinPlayer();
-    }
-    if (screen == "HiddenEx") {
-        return makeHiddenPlayer();
-    }
-    if (screen == "Eating") {
-        return makeMealPlayer();
-    }
-    if (screen == "Driver") {
-        return makeCockpitPlayer();
-    }
-    if (screen == "Exterior") {
-        return makeExteriorPlayer();
+namespace harness {
+namespace {
+
+struct PlayerRow {
+    std::string_view name;
+    std::unique_ptr<LevelPlayer> (*make)();
+};
+
+constexpr PlayerRow kPlayers[] = {
+    {"cabin", makeCabinPlayer},     {"hidden", makeHiddenPlayer},     {"meal", makeMealPlayer},
+    {"cockpit", makeCockpitPlayer}, {"exterior", makeExteriorPlayer},
+};
+
+} // namespace
+
+std::unique_ptr<LevelPlayer> makePlayer(std::string_view player) {
+    for (const PlayerRow& row : kPlayers) {
+        if (row.name == player) {
+            return row.make();
+        }
     }
     return nullptr;
 }

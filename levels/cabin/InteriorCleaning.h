@@ -14,5 +14,4 @@ class InteriorCleaning : public CabinCleaning {
 public:
     InteriorCleaning();
     static std::unique_ptr<engine::Scene> createScene();
-    std::string typeName() const override { return "InteriorCleaning"; }
 };

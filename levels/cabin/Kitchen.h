@@ -14,5 +14,4 @@ class Kitchen : public CabinCleaning {
 public:
     Kitchen();
     static std::unique_ptr<engine::Scene> createScene();
-    std::string typeName() const override { return "Kitchen"; }
 };

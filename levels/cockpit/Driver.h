@@ -27,7 +27,6 @@ class Driver : public LevelFrame {
 public:
     Driver();
     static std::unique_ptr<engine::Scene> createScene();
-    std::string typeName() const override { return "Driver"; }
     // Runs the end-of-level celebration once the sixth step is done.
     using LevelFrame::LevelComplete;
 

@@ -45,6 +45,10 @@ const LevelRow& rowFor(SceneFactory self) {
 
 LevelFrame::LevelFrame(SceneFactory self) : row_(rowFor(self)) {}
 
+std::string LevelFrame::typeName() const {
+    return row_.screen;
+}
+
 int LevelFrame::levelNumber() const {
     return row_.number;
 }
@@ -182,7 +186,8 @@ void LevelFrame::LevelComplete() {
 void LevelFrame::celebrate() {
     const engine::Size win = designSize();
     setParticle(this, {win.width / 2, win.height / 2}, true);
-    if (row_.menuPulseAtEnd) {
+    // The last level has no next one: its way on is the menu.
+    if (nextLevelRow(row_) == nullptr) {
         menuButton->runAction(pulseForever(kPulseStepSeconds, kMenuPulseScale));
     } else {
         nextButton->runAction(pulseForever(kPulseStepSeconds, kNextPulseScale));

@@ -1,10 +1,10 @@
 // LevelFrame: the frame every level scene carries, written once. Background, the menu and next
 // buttons along the top edge, touch and key listeners installed 2.0 s after creation, a hold
 // that switches the level's touch listener off for a while, the back key, the end-of-level
-// celebration and the touch-position log. What differs by level (number, background, first log
-// index, adverts, next level, the last level's menu pulse) is the level's row of the level table
-// (levels/LevelTable.h), found by the level's own scene factory. The way back, level select, sits
-// above the levels: the frame asks the application object for it (AppDelegate::menus).
+// celebration and the touch-position log. What differs by level (screen name, number, background,
+// first log index, adverts, next level, the last level's menu pulse) is the level's row of the
+// level table (levels/LevelTable.h), found by the level's own scene factory. The way back, level
+// select, sits above the levels: the frame asks the application object for it (AppDelegate::menus).
 // Each level derives from this frame and fills in the creation and touch hooks; its own members
 // stand in its own class, after the frame's touchListener .. background (the two buttons are
 // created last, after the level's content). A level leaves once per visit: after the menu button,
@@ -23,6 +23,8 @@ public:
     // The creation step: tall-screen adjustment, whichLevel, background, the level's content,
     // deferred listeners, top buttons.
     bool init() override;
+    // The level's screen name, as its row gives it.
+    std::string typeName() const override;
 
     void setTouchRegister();
     // touchListener only; keys keep working.
@@ -57,7 +59,7 @@ protected:
 
     // Levels 1, 2, 4 and 5 make this public.
     void LevelComplete();
-    // The end-of-level celebration: phase sparkles, then the next button (level 6: the menu
+    // The end-of-level celebration: phase sparkles, then the next button (the last level: the menu
     // button) pulses for ever.
     void celebrate();
 

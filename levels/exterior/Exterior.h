@@ -24,7 +24,6 @@ class Exterior : public LevelFrame {
 public:
     Exterior();
     static std::unique_ptr<engine::Scene> createScene();
-    std::string typeName() const override { return "Exterior"; }
 
     void createAll();
     void CreateFan();

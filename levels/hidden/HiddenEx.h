@@ -18,7 +18,6 @@ class HiddenEx : public LevelFrame {
 public:
     HiddenEx();
     static std::unique_ptr<engine::Scene> createScene();
-    std::string typeName() const override { return "HiddenEx"; }
 
     // The panel, its icons, the hidden objects at their hiding places and the magnifier.
     void createBottomPanel();

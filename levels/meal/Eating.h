@@ -18,7 +18,6 @@ class Eating : public LevelFrame {
 public:
     Eating();
     static std::unique_ptr<engine::Scene> createScene();
-    std::string typeName() const override { return "Eating"; }
     // Runs the end-of-level celebration once all five items are served.
     using LevelFrame::LevelComplete;
 
