@@ -44,7 +44,10 @@ bool AppDelegate::applicationDidFinishLaunching() {
     director.setDisplayStats(false);
     director.setProjection2D();
     director.setAnimationInterval(kFrameSeconds);
-    director.setDesignResolutionSize(engine::Director::designSizeFor(director.view()->frameSize()));
+    // The window's size as the game reads it is the picture's: landscape wherever a platform of
+    // ours makes the view, a portrait view's own where another host makes one.
+    director.setDesignResolutionSize(
+        engine::Director::designSizeFor(director.view()->pictureSize()));
 
     if (engine::Store* store = director.store()) {
         store->setFloat(kAdScaleKey, kAdScaleAtLaunch);

@@ -4,6 +4,7 @@
 
 #include "harness/Dump.h"
 #include "harness/Script.h"
+#include "harness/ScriptRunner.h"
 
 #include "app/SpriteRow.h"
 #include "levels/LevelTable.h"
@@ -15,6 +16,7 @@
 #include "engine/nodes/Scene.h"
 
 #include <cstdio>
+#include <optional>
 
 namespace harness {
 namespace {
@@ -48,6 +50,37 @@ int shownPage(const SceneView& scene) {
         }
     }
     return -1;
+}
+
+// The first of the touches in `commands` whose point falls outside the picture the window shows
+// (a player cannot touch the bars or beyond), in the layer's units; nullopt when all are inside.
+std::optional<engine::Vec2> touchOutsideThePicture(const std::vector<ScriptCommand>& commands,
+                                                   std::size_t from) {
+    const engine::View* view = engine::Director::instance().view();
+    if (view == nullptr) {
+        return std::nullopt;
+    }
+    // Float rounding at the picture's edges is no bar.
+    constexpr float kSlack = 0.01f;
+    const engine::Rect p = view->viewport();
+    const engine::Rect picture(p.origin.x - kSlack, p.origin.y - kSlack, p.size.width + 2 * kSlack,
+                               p.size.height + 2 * kSlack);
+    using K = ScriptCommand::Kind;
+    for (std::size_t i = from; i < commands.size(); ++i) {
+        const ScriptCommand& c = commands[i];
+        const bool touch = c.kind == K::Down || c.kind == K::Move || c.kind == K::Up ||
+                           c.kind == K::Cancel || c.kind == K::Tap || c.kind == K::Drag;
+        if (!touch) {
+            continue;
+        }
+        // A drag's moves lie on the line between its ends, inside when both ends are.
+        for (engine::Vec2 at : {c.point, c.kind == K::Drag ? c.to : c.point}) {
+            if (!picture.containsPoint(layerToView(at))) {
+                return at;
+            }
+        }
+    }
+    return std::nullopt;
 }
 
 std::string fileSafe(const std::string& text) {
@@ -167,6 +200,7 @@ bool Autoplay::next(std::vector<ScriptCommand>& out) {
         return true;
     }
     const SceneView scene(*layer, director.time());
+    const std::size_t queued = out.size();
     Moves moves(
         out, [this](std::vector<ScriptCommand>& o, const std::string& label) { shot(o, label); });
 
@@ -233,6 +267,14 @@ bool Autoplay::next(std::vector<ScriptCommand>& out) {
         } else if (stall(levelName_, "the next screen")) {
             return false;
         }
+    }
+    if (const std::optional<engine::Vec2> at = touchOutsideThePicture(out, queued)) {
+        engine::log(engine::LogPriority::Error, kTag,
+                    "%s: a touch at (%.0f, %.0f) of the layer falls outside the picture",
+                    screen.c_str(), static_cast<double>(at->x), static_cast<double>(at->y));
+        failed_ = true;
+        phase_ = Phase::Done;
+        return false;
     }
     if (moves.empty()) {
         moves.wait(kLookAgainSeconds);

@@ -6,7 +6,8 @@
 // only the running scene and the input state the dump shows, and answers with script commands,
 // which the script runner carries out like the lines of a script (setSource). A level, or a
 // menu, that makes no progress for 60 s of game time ends the run as failed, with one line naming
-// it and what was awaited.
+// it and what was awaited; so does a touch it would send outside the picture the window shows
+// (on a bar, or beyond the window), which no player could make.
 #pragma once
 
 #include "harness/autoplay/LevelPlayer.h"

@@ -185,6 +185,8 @@ std::string dumpState() {
     json.value(director.time());
     json.key("scene");
     json.value(screenName());
+    const engine::Size design = director.designSize();
+    pair(json, "design", design.width, design.height);
     json.key("transition");
     json.value(director.isInTransition());
     json.key("input");

@@ -318,6 +318,7 @@ void start() {
         return;
     }
     director.setDisplayStats(g.options.stats);
+    g.platform->launched();
     g.host->start();
     if (g.autoplay || !g.options.script.empty()) {
         g.runner = std::make_unique<harness::ScriptRunner>(g.script.commands, *g.platform, *g.app,

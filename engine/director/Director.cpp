@@ -57,12 +57,12 @@ void Director::reset() {
 void Director::setView(std::unique_ptr<View> view) {
     view_ = std::move(view);
     if (view_) {
-        design_ = designSizeFor(view_->frameSize());
+        design_ = designSizeFor(view_->pictureSize());
     }
 }
 
-Size Director::designSizeFor(Size frame) {
-    return frame.width > frame.height ? Size(1024, 768) : Size(768, 1024);
+Size Director::designSizeFor(Size picture) {
+    return picture.width > picture.height ? Size(1024, 768) : Size(768, 1024);
 }
 
 void Director::setDesignResolutionSize(Size design) {
@@ -102,7 +102,7 @@ Vec2 Director::convertToUI(Vec2 glPoint) const {
 
 void Director::attach(Platform& platform, Size frameSize, Renderer* renderer) {
     View::setDefaultFrameSize(frameSize);
-    setView(std::make_unique<View>("planecare", frameSize));
+    setView(std::make_unique<View>("planecare", frameSize, View::landscapePicture(frameSize)));
     platform_ = &platform;
     platformRenderer_ = renderer;
     platformAudio_ = &platform.audio();

@@ -1,5 +1,5 @@
 // Director: runs one scene at a time and the frame loop (posted tasks, input, timers, actions,
-// transition, draw). The design size follows the view's frame size when the view is set (at
+// transition, draw). The design size follows the view's picture size when the view is set (at
 // launch) and then stays; exact fit maps it onto the view's viewport. Main thread only,
 // except post(), which any thread may call.
 #pragma once
@@ -32,8 +32,8 @@ public:
     // --- view and coordinates ---------------------------------------------------------------
     View* view() const { return view_.get(); }
     void setView(std::unique_ptr<View> view);
-    // Design size from the frame size: 1024 x 768 when wider than high, else 768 x 1024.
-    static Size designSizeFor(Size frame);
+    // Design size from the picture's size: 1024 x 768 when wider than high, else 768 x 1024.
+    static Size designSizeFor(Size picture);
     void setDesignResolutionSize(Size design);
     Size designSize() const { return design_; }
     Size winSize() const { return design_; }
@@ -41,6 +41,11 @@ public:
     // default all of it); the design size stays what launch chose.
     void onFrameResized(Size frame);
     void onFrameResized(Size frame, Rect viewport);
+    // A platform's window or page was resized or turned: the landscape picture fitted into it
+    // again, between bars (View::landscapePicture).
+    void onLandscapeFrameResized(Size frame) {
+        onFrameResized(frame, View::landscapePicture(frame));
+    }
     Vec2 convertToGL(Vec2 viewPoint) const;
     Vec2 convertToUI(Vec2 glPoint) const;
     void setAnimationInterval(double seconds) { interval_ = seconds; }
@@ -100,8 +105,9 @@ public:
     void setRenderer(Renderer* r) { renderer_ = r; }
 
     // --- the platform -----------------------------------------------------------------------
-    // One place where a platform plugs in: a view of `frameSize` (the design size follows it),
-    // its renderer (nullptr: frames are not drawn), its audio and its clock.
+    // One place where a platform plugs in: a view of `frameSize` showing the landscape picture
+    // fitted into it (View::landscapePicture; the design size follows it), its renderer (nullptr:
+    // frames are not drawn), its audio and its clock.
     void attach(Platform& platform, Size frameSize, Renderer* renderer);
     // Takes back what `platform` attached and is still attached (what was attached since stays).
     void detach(const Platform& platform);

@@ -14,10 +14,6 @@ std::unique_ptr<View> View::createDefault(const std::string& name) {
     return std::make_unique<View>(name, gDefaultFrame);
 }
 
-Size View::wideScreenShape(Size frame) {
-    return frame.width > frame.height ? Size(16, 9) : Size(9, 16);
-}
-
 Rect View::centredArea(Size frame, Size shape) {
     if (!(shape.width > 0) || !(shape.height > 0) || !(frame.width > 0) || !(frame.height > 0)) {
         return Rect({0, 0}, frame);

@@ -145,11 +145,8 @@ bool DesktopPlatform::init(Size windowSize) {
     const Size actual = sizeOf(window_);
     input_.setWindowSize(actual);
     Director& d = Director::instance();
+    // The landscape picture, between bars in a window of another shape (taller than wide too).
     d.attach(*this, actual, renderer_.get());
-    // The picture has a wide screen's shape whatever the window's: a window of another shape, at
-    // launch or later, shows it centred between bars.
-    shape_ = View::wideScreenShape(actual);
-    d.onFrameResized(actual, View::centredArea(actual, shape_));
     return true;
 }
 
@@ -199,8 +196,8 @@ void DesktopPlatform::applyWindowSize(Size size) {
     if (d.view() != nullptr && d.view()->frameSize() == size) {
         return;
     }
-    // The picture keeps its shape, centred with black bars.
-    d.onFrameResized(size, View::centredArea(size, shape_));
+    // The landscape picture fitted again, centred with black bars.
+    d.onLandscapeFrameResized(size);
 }
 
 void DesktopPlatform::handleEvent(const SDL_Event& event) {

@@ -3,10 +3,11 @@
 // software one otherwise), the SdlRenderer and the SDL2_mixer audio, and attaches them to the
 // director. Its clock is SDL's performance counter; its events go to SdlInput (touches, keys) and
 // SdlLifecycle (background and foreground), and it follows resizes and F11 (fullscreen). The
-// design size is chosen once, from the window at launch, and the picture keeps the shape the
-// window had then (the exact fit of the design into it, which the screens are laid out for): in
-// a window of another shape it is centred with black bars, the exact fit applying inside that
-// area, through which touches map too. The platform core's runLoop paces the frames.
+// picture is landscape whatever the window's shape (the landscape design size, chosen at
+// launch), 16:9 as the screens are laid out for: in a window of another shape, a window taller
+// than wide too, it is centred between black bars, fitted again on every resize, the exact fit
+// applying inside that area, through which touches map too. The platform core's runLoop paces
+// the frames.
 // It does not parse options or flush the store (the program does, after runLoop returns).
 // Needs SDL2, SDL2_image and SDL2_mixer; a display (any SDL video driver with windows).
 #pragma once
@@ -83,7 +84,6 @@ private:
     bool hasIcon_ = false;
     bool vsync_ = false;
     bool quit_ = false;
-    Size shape_{16, 9}; // the picture's shape, in the window's orientation at launch
 };
 
 } // namespace engine

@@ -25,7 +25,8 @@ public:
     OffscreenPlatform(const OffscreenPlatform&) = delete;
     OffscreenPlatform& operator=(const OffscreenPlatform&) = delete;
 
-    // The image is windowSize (1280 x 720 when none); view and design size follow it.
+    // The image is windowSize (1280 x 720 when none), showing the landscape picture between bars
+    // where its shape is not 16:9, as a window of that size would.
     bool init(Size windowSize) override;
     bool isStepped() const override { return true; }
     // The game time stepped so far.

@@ -1,6 +1,7 @@
 // HeadlessPlatform: no window, no sound device, no drawing. Time advances only when the caller
-// steps it (frame() of the platform core); its clock is the game time. Pictures' sizes are still
-// read from the real files. Audio is the in-memory recorder.
+// steps it (frame() of the platform core); its clock is the game time. Its view is a window's of
+// the size given: the landscape picture between bars, touches mapped through it. Pictures' sizes
+// are still read from the real files. Audio is the in-memory recorder.
 #pragma once
 
 #include "engine/audio/AudioEngine.h"

@@ -43,6 +43,20 @@ EM_BOOL onVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* data) 
     return EM_FALSE;
 }
 
+EM_BOOL onOrientation(int, const EmscriptenOrientationChangeEvent*, void* data) {
+    static_cast<WebPlatform*>(data)->pageResized();
+    return EM_FALSE;
+}
+
+// clang-format off
+// The page shows its turn picture over the game (see shell.html: the same media query, on a
+// live page): a phone or tablet held upright.
+EM_JS(int, planecare_page_upright, (), {
+    return document.documentElement.classList.contains('live') &&
+           window.matchMedia('(orientation: portrait) and (pointer: coarse)').matches ? 1 : 0;
+});
+// clang-format on
+
 } // namespace
 
 WebPlatform::WebPlatform(bool stepped, bool live) : stepped_(stepped), live_(live || !stepped) {}
@@ -100,17 +114,18 @@ bool WebPlatform::init(Size windowSize) {
         input_.attach(kCanvas);
         emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_FALSE, onResize);
         emscripten_set_visibilitychange_callback(this, EM_FALSE, onVisibility);
+        emscripten_set_orientationchange_callback(this, EM_FALSE, onOrientation);
         emscripten_set_webglcontextlost_callback(kCanvas, this, EM_FALSE, onContextLost);
         emscripten_set_webglcontextrestored_callback(kCanvas, this, EM_FALSE, onContextRestored);
     }
     log(LogPriority::Info, kTag, "canvas %dx%d, WebGL 2%s", static_cast<int>(canvas_.width),
         static_cast<int>(canvas_.height), stepped_ ? ", stepped" : "");
+    // The landscape picture, between bars in a page of another shape (a 4:3 tablet, a phone
+    // held upright).
     Director::instance().attach(*this, canvas_, renderer_.get());
-    // The page's picture has a wide screen's shape, between bars in a page of another shape (a
-    // 4:3 tablet, a phone held upright); a page given its size (scripts, tests) keeps it as is,
-    // as offscreen runs on the desktop do.
-    shape_ = fixedSize_ ? canvas_ : View::wideScreenShape(canvas_);
-    Director::instance().onFrameResized(canvas_, View::centredArea(canvas_, shape_));
+    if (live_) {
+        upright_ = planecare_page_upright() != 0;
+    }
     return true;
 }
 
@@ -120,6 +135,7 @@ void WebPlatform::shutdown() {
         input_.detach();
         emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, nullptr);
         emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, nullptr);
+        emscripten_set_orientationchange_callback(nullptr, EM_FALSE, nullptr);
         emscripten_set_webglcontextlost_callback(kCanvas, nullptr, EM_FALSE, nullptr);
         emscripten_set_webglcontextrestored_callback(kCanvas, nullptr, EM_FALSE, nullptr);
     }
@@ -145,7 +161,15 @@ AudioEngine& WebPlatform::audio() {
     return silent_;
 }
 
+void WebPlatform::launched() {
+    updateBackground();
+}
+
 void WebPlatform::pageResized() {
+    if (live_) {
+        upright_ = planecare_page_upright() != 0;
+        updateBackground();
+    }
     if (fixedSize_) {
         return;
     }
@@ -157,8 +181,8 @@ void WebPlatform::pageResized() {
     canvas_ = size;
     emscripten_set_canvas_element_size(kCanvas, static_cast<int>(size.width),
                                        static_cast<int>(size.height));
-    // The picture keeps its shape, centred with black bars.
-    Director::instance().onFrameResized(size, View::centredArea(size, shape_));
+    // The landscape picture fitted again, centred with black bars.
+    Director::instance().onLandscapeFrameResized(size);
 }
 
 void WebPlatform::context(bool restored) {
@@ -176,23 +200,25 @@ void WebPlatform::context(bool restored) {
 }
 
 void WebPlatform::visibility(bool hidden) {
-    if (hidden == background_) {
+    hidden_ = hidden;
+    updateBackground();
+}
+
+void WebPlatform::updateBackground() {
+    const bool background = hidden_ || upright_;
+    Application* app = Application::instance();
+    if (background == background_ || app == nullptr) {
         return;
     }
-    background_ = hidden;
-    log(LogPriority::Info, kTag, "%s",
-        hidden ? "entering the background" : "back in the foreground");
-    if (hidden) {
+    background_ = background;
+    log(LogPriority::Info, kTag, "%s%s",
+        background ? "entering the background" : "back in the foreground",
+        background ? (hidden_ ? " (the page is hidden)" : " (the device is held upright)") : "");
+    if (background) {
         input_.cancelAll();
         if (onHidden_) {
             onHidden_();
         }
-    }
-    Application* app = Application::instance();
-    if (app == nullptr) {
-        return;
-    }
-    if (hidden) {
         app->applicationDidEnterBackground();
     } else {
         app->applicationWillEnterForeground();

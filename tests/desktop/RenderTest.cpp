@@ -119,6 +119,9 @@ protected:
         Director::instance().reset();
         Assets::setRoot(gDir);
         ASSERT_TRUE(platform_.init({1024, 768}));
+        // One pixel a design unit: the picture fills the whole image (the platform would show
+        // its landscape picture between bars in a 4:3 image).
+        Director::instance().onFrameResized({1024, 768});
         auto s = Scene::create();
         scene_ = s.get();
         Director::instance().runWithScene(std::move(s));
@@ -224,13 +227,14 @@ TEST_F(RenderTest, WindowPixelsFollowTheExactFit) {
     const std::vector<Case> cases = {
         // x * 1.25, 720 - y * 0.9375: the sprite spans x 615..665 and y 351..369.
         {{1280, 720}, {512, 384}, {{625, 360}, {655, 360}, {610, 360}, {640, 348}}, "RBKK"},
-        // Portrait design 768 x 1024 stretched onto 800 x 800: x 379..421, y 392..408.
-        {{800, 800}, {384, 512}, {{390, 400}, {410, 400}, {375, 400}, {400, 389}}, "RBKK"},
+        // A square image shows the landscape picture 800 x 450 from y 175: x * 0.78125,
+        // 175 + (768 - y) * 0.5859: the sprite spans x 384..416 and y 394..406.
+        {{800, 800}, {512, 384}, {{390, 400}, {410, 400}, {378, 400}, {400, 390}}, "RBKK"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.window.width);
         ASSERT_TRUE(platform_.init(c.window));
-        EXPECT_EQ(Director::instance().designSize(), Director::designSizeFor(c.window));
+        EXPECT_EQ(Director::instance().designSize(), Size(1024, 768));
         Sprite* s = sprite("halves.png", c.design);
         draw();
         std::string got;

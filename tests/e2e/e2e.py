@@ -127,13 +127,21 @@ def drawn_in_order(tree):
     return out
 
 
+def landscape_picture(w, h):
+    """Where the landscape 16:9 picture goes in a window of w x h: (x, y, width, height)."""
+    if w * 9 > h * 16:
+        return (w - h * 16 / 9) / 2, 0, h * 16 / 9, h
+    return 0, (h - w * 9 / 16) / 2, w, w * 9 / 16
+
+
 class View:
+    """Design units to the shot's pixels: the landscape design, exactly fitted into the picture."""
     def __init__(self, shot):
-        self.w, self.h = shot.width, shot.height
-        self.dw, self.dh = (1024, 768) if self.w > self.h else (768, 1024)
+        self.x, self.y, self.w, self.h = landscape_picture(shot.width, shot.height)
+        self.dw, self.dh = 1024, 768
 
     def __call__(self, x, y):
-        return x * self.w / self.dw, (self.dh - y) * self.h / self.dh
+        return self.x + x * self.w / self.dw, self.y + (self.dh - y) * self.h / self.dh
 
 
 def view_box(node, m, view):
@@ -461,6 +469,23 @@ def case_shot_level_frame(binary, outdir, assets):
               f"the menu button sits top left, not at ({cx:.0f}, {cy:.0f})")
 
 
+def case_shot_menu_upright(binary, outdir, assets):
+    """A window taller than wide shows the landscape design between black bars, the menu's
+    pictures where the fit puts them."""
+    rc, _, err = run(binary, outdir, "shot_menu.script", "--offscreen", "--window", "720x1280")
+    expect_ok(rc, err)
+    dump, shot = check_shot(outdir, assets, "menu.png", "menu.json", "MainScreen",
+                            ["background", "title", "playButton", "plane"])
+    if not dump:
+        return
+    check(dump["design"] == [1024, 768], f"design {dump['design']}")
+    check((shot.width, shot.height) == (720, 1280), f"shot {shot.width} x {shot.height}")
+    for y in (0, 200, 430, 850, 1100, 1279):
+        check(all(shot.pixel(x, y)[:3] == (0, 0, 0) for x in range(0, 720, 8)),
+              f"row {y} is a black bar")
+    check(distinct_colours(shot) >= 500, "the picture shows between the bars")
+
+
 LEVELS = ["InteriorCleaning", "Kitchen", "HiddenEx", "Eating", "Driver", "Exterior"]
 
 
@@ -488,6 +513,25 @@ def case_autoplay(binary, outdir, assets):
     summary = [l for l in err.splitlines() if "autoplay: finished: " in l]
     check(len(summary) == 1 and all(level in summary[0] for level in LEVELS),
           f"one summary line naming every level: {summary}")
+
+
+def case_autoplay_upright(binary, outdir, assets):
+    """In a window taller than wide the whole game is landscape and plays to its end; the
+    autoplay fails the run at any touch outside the picture."""
+    rc, _, err = run(binary, outdir, None, "--headless", "--window", "720x1280", "--autoplay",
+                     "--shots", "shots")
+    expect_ok(rc, err)
+    check("outside the picture" not in err, "every touch inside the picture")
+    shots = os.path.join(outdir, "shots")
+    dumps = sorted(f for f in os.listdir(shots) if f.endswith(".json")) if os.path.isdir(shots) else []
+    played = []
+    for name in dumps:
+        with open(os.path.join(shots, name)) as f:
+            dump = json.load(f)
+        check(dump["design"] == [1024, 768], f"{name}: design {dump['design']}")
+        if name.endswith("-end.json"):
+            played.append(dump["scene"])
+    check(played == LEVELS, f"levels played to their end, in order: {played}")
 
 
 def case_autoplay_from(binary, outdir, assets):
@@ -606,6 +650,8 @@ CASES = {
     "file_size_limit": case_file_size_limit,
     "fifo_outputs": case_fifo_outputs,
     "autoplay_from": case_autoplay_from,
+    "autoplay_upright": case_autoplay_upright,
+    "shot_menu_upright": case_shot_menu_upright,
     "menu_dump": case_menu_dump,
     "bad_line": case_bad_line,
     "bad_input": case_bad_input,

@@ -25,8 +25,9 @@ TEST_F(HeadlessPlatformTest, InitHandsTheViewAndTheRecorderToTheDirector) {
     struct Case {
         Size window, design;
     };
-    for (const Case& k : {Case{{1280, 720}, {1024, 768}}, Case{{720, 1280}, {768, 1024}},
-                          Case{{800, 800}, {768, 1024}}}) {
+    // The landscape picture whatever the window's shape.
+    for (const Case& k : {Case{{1280, 720}, {1024, 768}}, Case{{720, 1280}, {1024, 768}},
+                          Case{{800, 800}, {1024, 768}}}) {
         SCOPED_TRACE(testing::Message() << k.window.width << "x" << k.window.height);
         HeadlessPlatform platform;
         ASSERT_TRUE(platform.init(k.window));

@@ -66,7 +66,8 @@ TEST_F(PlatformCoreTest, AttachHandsOverViewRendererAudioAndClockAtOnce) {
     EXPECT_EQ(director().platform(), &platform_);
     ASSERT_NE(director().view(), nullptr);
     EXPECT_EQ(director().view()->frameSize(), Size(600, 800));
-    EXPECT_EQ(director().designSize(), Size(768, 1024));
+    EXPECT_EQ(director().view()->viewport(), Rect(0, 231.25f, 600, 337.5f));
+    EXPECT_EQ(director().designSize(), Size(1024, 768));
     EXPECT_EQ(director().renderer(), &platform_.renderer);
     EXPECT_EQ(director().audio(), &platform_.audio());
 

@@ -4,6 +4,7 @@
 #include "EngineTestSupport.h"
 
 #include "engine/director/View.h"
+#include "platform/headless/HeadlessPlatform.h"
 
 using namespace engine;
 using namespace enginetest;
@@ -30,14 +31,34 @@ TEST_F(Viewport, ThePictureIsTheLargestAreaOfItsShapeCentredInTheWindow) {
     }
 }
 
-TEST_F(Viewport, AWindowsPictureIsAWideScreenInItsOrientation) {
-    EXPECT_EQ(View::wideScreenShape({1024, 768}), Size(16, 9));
-    EXPECT_EQ(View::wideScreenShape({1920, 1080}), Size(16, 9));
-    EXPECT_EQ(View::wideScreenShape({600, 800}), Size(9, 16));
-    EXPECT_EQ(View::wideScreenShape({700, 700}), Size(9, 16)) << "a square window is portrait";
-    EXPECT_EQ(View::centredArea({1024, 768}, View::wideScreenShape({1024, 768})),
-              Rect(0, 96, 1024, 576))
-        << "a 4:3 window: bars above and below";
+TEST_F(Viewport, APlatformsPictureIsLandscapeWhateverTheWindowsShape) {
+    struct Case {
+        Size frame;
+        Rect picture;
+    };
+    const std::vector<Case> cases = {
+        {{1280, 720}, {0, 0, 1280, 720}},     // 16:9: no bars
+        {{1024, 768}, {0, 96, 1024, 576}},    // 4:3: bars above and below
+        {{720, 1280}, {0, 437.5f, 720, 405}}, // taller than wide: still landscape
+        {{700, 700}, {0, 153.125f, 700, 393.75f}},
+        {{2400, 1080}, {240, 0, 1920, 1080}}, // a long phone: bars left and right
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.frame.width << "x" << c.frame.height);
+        EXPECT_EQ(View::landscapePicture(c.frame), c.picture);
+    }
+    // A platform attaching a window taller than wide gets the landscape design size; a view that
+    // fills its frame (another host's portrait view) keeps the portrait one.
+    HeadlessPlatform platform;
+    ASSERT_TRUE(platform.init({720, 1280}));
+    EXPECT_EQ(director().view()->frameSize(), Size(720, 1280));
+    EXPECT_EQ(director().view()->pictureSize(), Size(720, 405));
+    EXPECT_EQ(director().designSize(), Size(1024, 768));
+    platform.shutdown();
+    director().setView(std::make_unique<View>("portrait host", Size(720, 1280)));
+    EXPECT_EQ(director().designSize(), Size(768, 1024));
+    director().setView(std::make_unique<View>("square host", Size(700, 700)));
+    EXPECT_EQ(director().designSize(), Size(768, 1024)) << "a square view is portrait";
 }
 
 TEST_F(Viewport, TouchesMapThroughThePicturesAreaAndAResizeKeepsTheDesign) {

@@ -49,14 +49,17 @@ TEST_F(AppDelegateTest, EveryLaunchResetsTheBannerRatioAndPlaysMusic) {
 struct WindowCase {
     engine::Size window;
     engine::Size design;
+    HostView view = HostView::Landscape;
 };
 
 class DesignSizeTest : public GameFixture, public ::testing::WithParamInterface<WindowCase> {
 protected:
-    void SetUp() override { launch(GetParam().window); }
+    void SetUp() override { launch(GetParam().window, false, GetParam().view); }
 };
 
-TEST_P(DesignSizeTest, FollowsTheWindowsLongSide) {
+// Our platforms make a landscape view whatever the window's shape; a view filling a window
+// taller than wide (or square) gets the portrait design size.
+TEST_P(DesignSizeTest, FollowsTheViewsLongSide) {
     EXPECT_EQ(director().designSize(), GetParam().design);
 }
 
@@ -73,10 +76,12 @@ TEST_P(DesignSizeTest, TheSqueezedLayerSpansTheWiderRangeAcrossTheWindow) {
     EXPECT_NEAR(landscape ? high.x : high.y, landscape ? design.width : design.height, 1e-3f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, DesignSizeTest,
-                         ::testing::Values(WindowCase{{1280, 720}, {1024, 768}},
-                                           WindowCase{{800, 800}, {768, 1024}},
-                                           WindowCase{{720, 1280}, {768, 1024}}));
+INSTANTIATE_TEST_SUITE_P(
+    Windows, DesignSizeTest,
+    ::testing::Values(WindowCase{{1280, 720}, {1024, 768}}, WindowCase{{800, 800}, {1024, 768}},
+                      WindowCase{{720, 1280}, {1024, 768}},
+                      WindowCase{{800, 800}, {768, 1024}, HostView::WholeWindow},
+                      WindowCase{{720, 1280}, {768, 1024}, HostView::WholeWindow}));
 
 TEST_F(AppDelegateTest, BackgroundPausesAndSilencesForegroundRestoresFullVolume) {
     const double before = director().time();

@@ -53,9 +53,13 @@ struct BannerCase {
     float ratio;
 };
 
+// Portrait: a host's view filling a window taller than wide.
 class BannerTest : public GameFixture, public ::testing::WithParamInterface<BannerCase> {
 protected:
-    void SetUp() override { launch(GetParam().window); }
+    void SetUp() override {
+        const engine::Size w = GetParam().window;
+        launch(w, false, w.width > w.height ? HostView::Landscape : HostView::WholeWindow);
+    }
 };
 
 TEST_P(BannerTest, ALoadedBannerShrinksTheRunningSceneInHalfASecond) {

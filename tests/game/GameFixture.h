@@ -79,6 +79,11 @@ inline engine::Node* findNode(engine::Node* root, const std::string& name) {
     return nullptr;
 }
 
+// Which view the host makes: ours (the landscape picture fitted into the window, as every
+// platform here makes it) or a view filling the window whatever its shape (another host's, a
+// phone's held upright), on which the game's portrait branches run.
+enum class HostView { Landscape, WholeWindow };
+
 class GameFixture : public ::testing::Test {
 protected:
     void SetUp() override { launch({1280, 720}); }
@@ -91,7 +96,7 @@ protected:
 
     // A fresh process: globals at their start values, an empty director, then the launch.
     // keepStore keeps the store file of the previous launch (a second run of the app).
-    void launch(engine::Size window, bool keepStore = false) {
+    void launch(engine::Size window, bool keepStore = false, HostView view = HostView::Landscape) {
         shutDown();
         whichLevel = 0;
         SFX = 0;
@@ -104,6 +109,9 @@ protected:
         engine::Assets::setRoot(PLANECARE_ASSETS_DIR);
         platform = std::make_unique<engine::HeadlessPlatform>();
         ASSERT_TRUE(platform->init(window));
+        if (view == HostView::WholeWindow) {
+            director.setView(std::make_unique<engine::View>("planecare", window));
+        }
         if (!keepStore) {
             storePath = std::filesystem::temp_directory_path() /
                         ("planecare-game-" + std::to_string(::getpid()) + "-" +

@@ -139,8 +139,8 @@ TEST_F(DumpTest, TheWholeDumpHasTheDocumentedKeysInOrder) {
     EXPECT_EQ(dump.back(), '}');
     std::size_t at = 0;
     for (const char* key :
-         {"\"time\": 0,", "\"scene\": \"TestScreen\",", "\"transition\": false,",
-          "\"input\": {\"enabled\": true, \"listeners\": []},",
+         {"\"time\": 0,", "\"scene\": \"TestScreen\",", "\"design\": [1024, 768],",
+          "\"transition\": false,", "\"input\": {\"enabled\": true, \"listeners\": []},",
           "\"globals\": {\"whichLevel\": 3, \"SFX\": ", "\"store\": {}",
           "\"audio\": {\"music\": {\"file\": \"\", \"volume\": 1}, "
           "\"effectsVolume\": 1, \"effects\": []},",

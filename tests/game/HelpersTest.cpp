@@ -118,9 +118,13 @@ struct ParticleCase {
     std::set<std::string> sounds;
 };
 
+// The portrait case: a host's view filling a square window.
 class SetParticleTest : public GameFixture, public ::testing::WithParamInterface<ParticleCase> {
 protected:
-    void SetUp() override { launch(GetParam().window); }
+    void SetUp() override {
+        const engine::Size w = GetParam().window;
+        launch(w, false, w.width > w.height ? HostView::Landscape : HostView::WholeWindow);
+    }
 };
 
 TEST_P(SetParticleTest, PlaysASparkleAndPlacesTheEmitter) {

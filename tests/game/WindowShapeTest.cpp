@@ -1,8 +1,9 @@
 // The game in a real window on an X server (run under xvfb-run by the x11 tests; skipped without
-// a display): launched at 1280 x 720, the window is resized to 800 x 600 and to 600 x 800 the way
-// a window manager does it; launched at 1024 x 768, it stays so. In each shot of the window the
-// main menu's play button is on screen and round (the screens are laid out for the exact fit into
-// a 16:9 picture), at the place the exact fit inside that picture puts it, between black bars.
+// a display): launched at 1280 x 720, the window is resized to 800 x 600, to 600 x 800 and back
+// the way a window manager does it; launched at 720 x 1280 (taller than wide) or 1024 x 768, it
+// stays so. In each shot of the window the main menu's play button is on screen and round (the
+// screens are laid out for the exact fit into a landscape 16:9 picture), at the place the exact
+// fit inside that picture puts it, between black bars.
 #include "GameFixture.h"
 
 #include "platform/desktop/DesktopPlatform.h"
@@ -125,7 +126,8 @@ protected:
     }
 
     // The window's shot, and the play button in it: on screen and round, where the exact fit
-    // inside `picture` (in window pixels) puts it, with black bars above and below.
+    // inside `picture` (in window pixels) puts it, with black bars above and below (none when
+    // the window is 16:9 itself).
     void expectRoundPlayButton(int w, int h, Rect picture) {
         EXPECT_EQ(engine::Director::instance().designSize(), Size(1024, 768));
         const std::string path = (dir_ / ("menu-" + std::to_string(w) + ".png")).string();
@@ -157,8 +159,11 @@ protected:
         EXPECT_NEAR(tall / across, 1.0f, 0.1f) << "across " << across << ", tall " << tall;
         EXPECT_LT(px.x + static_cast<float>(right), static_cast<float>(w)) << "on screen";
         EXPECT_GT(px.x - static_cast<float>(left), 0.0f) << "on screen";
-        EXPECT_EQ(shot.at(w / 2, 20), 0u) << "a black bar above";
-        EXPECT_EQ(shot.at(w / 2, h - 20), 0u) << "a black bar below";
+        if (picture.origin.y > 20) {
+            EXPECT_EQ(shot.at(w / 2, 20), 0u) << "a black bar above";
+            EXPECT_EQ(shot.at(w / 2, h - 20), 0u) << "a black bar below";
+        }
+        EXPECT_NE(shot.at(w / 2, static_cast<int>(picture.origin.y) + 20), 0u) << "the picture";
     }
 
     std::string log_; // what the game logged, shown when the window does not open
@@ -176,16 +181,21 @@ TEST_F(RealWindowShapes, ThePlayButtonStaysOnScreenAndRound) {
         Rect picture; // where the 16:9 picture goes in the window, worked out by hand
     };
     for (const Case& c :
-         {Case{800, 600, {0, 75, 800, 450}}, Case{600, 800, {0, 231.25f, 600, 337.5f}}}) {
+         {Case{800, 600, {0, 75, 800, 450}}, Case{600, 800, {0, 231.25f, 600, 337.5f}},
+          Case{1280, 720, {0, 0, 1280, 720}}}) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
         ASSERT_TRUE(resize(c.w, c.h));
         expectRoundPlayButton(c.w, c.h, c.picture);
     }
 }
 
+TEST_F(RealWindowShapes, AWindowTallerThanWideShowsTheLandscapePictureBetweenBars) {
+    launch({720, 1280});
+    expectRoundPlayButton(720, 1280, {0, 437.5f, 720, 405});
+}
+
 TEST_F(RealWindowShapes, AFourByThreeWindowShowsTheWideScreenPictureBetweenBars) {
     launch({1024, 768});
     expectRoundPlayButton(1024, 768, {0, 96, 1024, 576});
 }
-
 } // namespace

@@ -46,9 +46,9 @@ function chromiumPath() {
 }
 
 // Headless Chromium on a new empty profile (removed on close), the window 1280 x 720 at one
-// device pixel per CSS pixel, touch enabled, with `extraArgs` added. Rejects when Chromium cannot
-// start.
-async function launch(extraArgs = []) {
+// device pixel per CSS pixel, touch enabled (a phone's or tablet's page; hasTouch: false for a
+// desktop's, with a mouse), with `extraArgs` added. Rejects when Chromium cannot start.
+async function launch(extraArgs = [], { hasTouch = true } = {}) {
   const executablePath = chromiumPath();
   if (!executablePath) throw new Error('no chromium on PATH (PLANECARE_CHROMIUM names another)');
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'planecare-chromium-'));
@@ -61,7 +61,7 @@ async function launch(extraArgs = []) {
   try {
     context = await chromium.launchPersistentContext(profile, {
       executablePath, headless: true, args, viewport: { width: 1280, height: 720 },
-      deviceScaleFactor: 1, hasTouch: true, timeout: 30000,
+      deviceScaleFactor: 1, hasTouch, timeout: 30000,
     });
   } catch (e) {
     fs.rmSync(profile, { recursive: true, force: true });

@@ -1,10 +1,12 @@
 // The browser version in headless Chromium: scripts give the desktop's dumps, a frame looks like
-// the desktop's offscreen shot of the same moment, trusted touches play from the road menu
+// the desktop's offscreen shot of the same moment, trusted touches play from the main menu
 // through level select into level 1 and on to its end with sound after the first touch (and no
-// cover where the browser allows sound at once), the picture keeps its shape with bars when the
-// page turns, a lost WebGL context draws again once it is back, the store survives a reload, and
-// the autoplay plays all six levels to their end. Needs build/web (./run.sh web builds it) and
-// build/planecare; skipped with one line where Chromium cannot start.
+// cover where the browser allows sound at once), phones and tablets show the landscape game when
+// held sideways and the turn picture (the game waiting) when held upright, also when turned back
+// and forth in a level, a desktop browser's tall window shows the picture between bars, a lost
+// WebGL context draws again once it is back, the store survives a reload, and the autoplay plays
+// all six levels to their end. Needs build/web (./run.sh web builds it) and build/planecare;
+// skipped with one line where Chromium cannot start.
 'use strict';
 
 const { test, describe, before, after } = require('node:test');
@@ -114,13 +116,16 @@ describe('scripts in the page', () => {
   }
 });
 
-// Plays the autoplay's moves in a driven page (?driver) as trusted touches, stepping the game's
-// time between them, until the page logs `line`.
-async function playUntil(page, line) {
+// Carries out the autoplay's moves in a driven page (?driver) as trusted touches, stepping the
+// game's time between them.
+function player(page) {
   const frame = 1 / 60;
   const step = (seconds) => b.peek(page, `Module.planecare.step(${seconds})`);
   let at = [0, 0];
+  const finger = { down: false };
   const play = async (m) => {
+    finger.down = m.drag !== undefined || m.touch === 'down' || m.touch === 'move' ||
+      (finger.down && m.wait !== undefined);
     if (m.wait !== undefined) {
       await step(m.wait);
     } else if (m.tap) {
@@ -152,9 +157,27 @@ async function playUntil(page, line) {
       await page.cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', key: 'Escape', code: 'Escape' });
     }
   };
+  return { step, frame, play, finger };
+}
+
+// Plays the autoplay's moves in a driven page (?driver) as trusted touches, stepping the game's
+// time between them, until the page logs `line`.
+async function playUntil(page, line) {
+  const { step, frame, play } = player(page);
   while (!page.lines.some((l) => l.includes(line))) {
     const { over, moves } = await b.peek(page, 'Module.planecare.autoplayNext()');
     assert.ok(!over, `the autoplay stopped before '${line}':\n${page.lines.slice(-20).join('\n')}`);
+    if (moves.length === 0) await step(frame);
+    for (const m of moves) await play(m);
+  }
+}
+
+// Plays `batches` of the autoplay's moves, and on until the finger is up.
+async function playMoves(page, batches) {
+  const { step, frame, play, finger } = player(page);
+  for (let i = 0; i < batches || finger.down; i++) {
+    const { over, moves } = await b.peek(page, 'Module.planecare.autoplayNext()');
+    assert.ok(!over, 'the autoplay stopped');
     if (moves.length === 0) await step(frame);
     for (const m of moves) await play(m);
   }
@@ -168,6 +191,7 @@ async function drivenPage(level) {
 }
 
 const coverShown = "document.getElementById('cover').classList.contains('shown')";
+const turnShown = "getComputedStyle(document.getElementById('turn')).display !== 'none'";
 
 describe('playing with touch', () => {
   let page = null;
@@ -188,7 +212,7 @@ describe('playing with touch', () => {
     assert.equal(await b.peek(page, coverShown), false);
   });
 
-  test('the road menu, level select and level 1 to its end', async (t) => {
+  test('the main menu, level select and level 1 to its end', async (t) => {
     if (skipIfNoBrowser(t)) return;
     await playUntil(page, 'autoplay: playing InteriorCleaning');
     assert.equal((await b.peek(page, 'Module.planecare.dump()')).scene, 'InteriorCleaning');
@@ -199,31 +223,152 @@ describe('playing with touch', () => {
   });
 });
 
-test('the picture keeps its shape between black bars when the page turns to portrait', async (t) => {
-  if (skipIfNoBrowser(t)) return;
-  const live = await b.openPage(browser.context);
-  await live.goto(server.url);
-  await b.waitFor(live, "typeof Module !== 'undefined' && Module.planecareFirstFrameMs", 30000,
-    'the first frame');
-  await live.setViewportSize({ width: 600, height: 900 });
-  await b.waitFor(live, "document.getElementById('canvas').height === 900", 5000, 'the resize');
-  await b.sleep(200);
-  const shot = b.readPng(await live.locator('#canvas').screenshot());
-  assert.equal(shot.width, 600);
-  assert.equal(shot.height, 900);
-  // 16:9 in 600 x 900: the picture is 600 x 337.5, from y = 281.25.
-  const row = (y) => {
-    let sum = 0;
-    for (let x = 0; x < shot.width; x++) {
-      const i = (y * shot.width + x) * 4;
-      sum += shot.rgba[i] + shot.rgba[i + 1] + shot.rgba[i + 2];
+// The play button's outer ring: coral red, from #ff8f7c at the top to #f2604f at the bottom.
+function ring(shot, x, y) {
+  if (x < 0 || y < 0 || x >= shot.width || y >= shot.height) return false;
+  const i = (y * shot.width + x) * 4;
+  const [r, g, bl] = [shot.rgba[i], shot.rgba[i + 1], shot.rgba[i + 2]];
+  return r >= 0xe0 && g >= 0x48 && g <= 0xa8 && bl >= 0x38 && bl <= 0x98;
+}
+
+// How far from (x, y) along (dx, dy) the first run of ring pixels reaches (0 when none).
+function ringReach(shot, x, y, dx, dy, limit) {
+  let last = 0, gap = 0, seen = false;
+  for (let d = 0; d <= limit; d++) {
+    if (ring(shot, Math.round(x + dx * d), Math.round(y + dy * d))) {
+      last = d;
+      seen = true;
+      gap = 0;
+    } else if (seen && ++gap > 6) {
+      break;
     }
-    return sum / shot.width;
-  };
-  for (const y of [5, 270, 630, 890]) assert.equal(row(y), 0, `row ${y} is a black bar`);
-  for (const y of [300, 450, 600]) assert.ok(row(y) > 60, `row ${y} shows the game`);
-  await live.setViewportSize({ width: 1280, height: 720 });
-  await live.close();
+  }
+  return last;
+}
+
+// Turns a driven page to w x h and waits until the game has followed (the canvas resized and the
+// game gone to the background or back, as the page's new shape asks).
+async function turnTo(page, w, h) {
+  const said = (text) => page.lines.filter((l) => l.includes(text)).length;
+  const upright = h > w;
+  const before = said(upright ? 'entering the background' : 'back in the foreground');
+  await page.setViewportSize({ width: w, height: h });
+  await b.waitFor(page, `document.getElementById('canvas').width === ${w}`, 5000, 'the resize');
+  for (let i = 0; i < 100 && said(upright ? 'entering the background' : 'back in the foreground') === before; i++) {
+    await b.sleep(20);
+  }
+  assert.equal(await b.peek(page, turnShown), upright, `the turn picture ${upright ? 'shows' : 'is gone'}`);
+}
+
+describe('phones and tablets: landscape, and the turn picture while held upright', () => {
+  for (const [device, upright, sideways] of [['a phone', [390, 844], [844, 390]],
+    ['a tablet', [768, 1024], [1024, 768]]]) {
+    test(`${device} held upright shows the turn picture and touches do nothing; turned, the play ` +
+      'button is on screen and round and leads to level select', async (t) => {
+      if (skipIfNoBrowser(t)) return;
+      const page = await b.openPage(browser.context);
+      await page.setViewportSize({ width: upright[0], height: upright[1] });
+      await page.goto(`${server.url}?driver=1&seed=1`);
+      await b.waitFor(page, "typeof Module !== 'undefined' && !!Module.planecare", 30000, 'the game');
+      assert.equal(await b.peek(page, turnShown), true, 'the turn picture shows');
+      const covered = b.readPng(await page.screenshot());
+      assert.ok(covered.rgba[2] > 200 && covered.rgba[0] < 200, 'the sky of the turn picture covers the page');
+      // The game waits in the background: no time passes, no touch reaches it.
+      for (const [x, y] of [[upright[0] / 2, upright[1] / 2], [upright[0] * 0.8, upright[1] * 0.55]]) {
+        await b.touch.tap(page, x, y);
+      }
+      await b.peek(page, 'Module.planecare.step(3)');
+      let dump = await b.peek(page, 'Module.planecare.dump()');
+      assert.equal(dump.time, 0, 'the game is paused');
+      assert.equal(dump.audio.music.volume, 0, 'the music is silent');
+      assert.ok(!dump.log.some((l) => l.includes('pos[')), 'no touch reached the game');
+
+      await turnTo(page, ...sideways);
+      await b.peek(page, 'Module.planecare.step(3)');
+      dump = await b.peek(page, 'Module.planecare.dump()');
+      assert.equal(dump.scene, 'MainScreen');
+      assert.deepEqual(dump.design, [1024, 768]);
+      assert.equal(dump.time, 3);
+      const play = dump.tree.children[0].children.find((n) => n.name === 'playButton');
+      const [x, y] = await b.peek(page, `Module.planecare.toView(${play.pos[0]}, ${play.pos[1]})`);
+      const shot = b.readPng(await page.locator('#canvas').screenshot());
+      const limit = Math.round(shot.width / 4);
+      const across = ringReach(shot, x, y, 1, 0, limit) + ringReach(shot, x, y, -1, 0, limit);
+      const tall = ringReach(shot, x, y, 0, 1, limit) + ringReach(shot, x, y, 0, -1, limit);
+      assert.ok(across > 20, `the ring is there (${across} px across)`);
+      assert.ok(Math.abs(tall / across - 1) < 0.1, `round: ${across} px across, ${tall} px tall`);
+      assert.ok(x + across / 2 < shot.width && x - across / 2 > 0 && y - tall / 2 > 0 &&
+        y + tall / 2 < shot.height, `on screen at (${x}, ${y})`);
+      await b.touch.down(page, x, y);
+      await b.peek(page, 'Module.planecare.step(1 / 60)');
+      await b.touch.up(page);
+      await b.peek(page, 'Module.planecare.step(2)');
+      assert.equal((await b.peek(page, 'Module.planecare.dump()')).scene, 'LevelScreen');
+      await page.close();
+    });
+  }
+
+  test('turned upright and back ten times mid-level, the level goes on where it was', async (t) => {
+    if (skipIfNoBrowser(t)) return;
+    const page = await b.openPage(browser.context);
+    await page.setViewportSize({ width: 844, height: 390 });
+    // The meal (level 4), the shortest level to play on to its end.
+    await page.goto(`${server.url}?driver=4&seed=1`);
+    await b.waitFor(page, "typeof Module !== 'undefined' && !!Module.planecare", 30000, 'the game');
+    await playUntil(page, 'autoplay: playing Eating');
+    await playMoves(page, 3);
+    const before = await b.peek(page, 'Module.planecare.dump()');
+    for (let i = 0; i < 10; i++) {
+      await turnTo(page, 390, 844);
+      await b.peek(page, 'Module.planecare.step(0.5)');
+      const upright = await b.peek(page, 'Module.planecare.dump()');
+      assert.equal(upright.time, before.time, 'no time passes while upright');
+      assert.equal(upright.audio.music.volume, 0, 'the music is silent while upright');
+      assert.equal(upright.audio.effectsVolume, 0, 'and so are the effects');
+      await turnTo(page, 844, 390);
+    }
+    const after = await b.peek(page, 'Module.planecare.dump()');
+    assert.equal(after.scene, 'Eating');
+    assert.equal(after.time, before.time);
+    assert.deepEqual(after.tree, before.tree, 'the level as it was');
+    assert.equal(after.audio.music.volume, 1, 'the sound is back');
+    await playUntil(page, 'autoplay: Eating done');
+    await page.close();
+  });
+});
+
+// The mean brightness of row y of a shot, over every channel.
+function rowBrightness(shot, y) {
+  let sum = 0;
+  for (let x = 0; x < shot.width; x++) {
+    const i = (y * shot.width + x) * 4;
+    sum += shot.rgba[i] + shot.rgba[i + 1] + shot.rgba[i + 2];
+  }
+  return sum / shot.width;
+}
+
+test('a desktop browser window taller than wide shows the landscape picture between bars', async (t) => {
+  if (skipIfNoBrowser(t)) return;
+  const desktop = await b.launch([], { hasTouch: false });
+  try {
+    const live = await b.openPage(desktop.context);
+    await live.goto(server.url);
+    await b.waitFor(live, "typeof Module !== 'undefined' && Module.planecareFirstFrameMs", 30000,
+      'the first frame');
+    await live.setViewportSize({ width: 600, height: 900 });
+    await b.waitFor(live, "document.getElementById('canvas').height === 900", 5000, 'the resize');
+    await b.sleep(200);
+    assert.equal(await b.peek(live, turnShown), false, 'no turn picture without touch');
+    const shot = b.readPng(await live.locator('#canvas').screenshot());
+    assert.equal(shot.width, 600);
+    assert.equal(shot.height, 900);
+    // 16:9 in 600 x 900: the picture is 600 x 337.5, from y = 281.25.
+    for (const y of [5, 270, 630, 890]) assert.equal(rowBrightness(shot, y), 0, `row ${y} is a black bar`);
+    for (const y of [300, 450, 600]) assert.ok(rowBrightness(shot, y) > 60, `row ${y} shows the game`);
+    assert.ok(!live.lines.some((l) => l.includes('entering the background')), 'the game plays on');
+  } finally {
+    await desktop.close();
+  }
 });
 
 test('a lost WebGL context draws the game again once it is back', async (t) => {
