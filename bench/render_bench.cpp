@@ -217,14 +217,14 @@ void BM_RenderFrameOffscreen(benchmark::State& state) {
     buildScene(sparks, confetti);
     SdlRenderer& renderer = *platform.renderer();
     Director& director = Director::instance();
-    renderer.render(director); // loads and packs the pictures
+    director.drawFrame(); // loads and packs the pictures
     if (const char* shot = std::getenv("PLANECARE_BENCH_SHOT")) {
         platform.saveFrame(shot); // to look at what is measured
     }
     long allocations = 0;
     for (auto _ : state) {
         const long before = gAllocations.load(std::memory_order_relaxed);
-        renderer.render(director);
+        director.drawFrame();
         allocations += gAllocations.load(std::memory_order_relaxed) - before;
     }
     state.counters["calls"] = benchmark::Counter(renderer.geometryCalls());
@@ -676,7 +676,7 @@ void BM_LevelSceneOffscreen(benchmark::State& state) {
         sdlBig += gSdlBigAllocations.load(std::memory_order_relaxed) - bigBefore;
     }
     const double n = static_cast<double>(std::max<int64_t>(1, state.iterations()));
-    const RenderStats stats = platform.renderer()->stats();
+    const RenderStats stats = director.frameStats().render;
     state.counters["calls"] = benchmark::Counter(stats.drawCalls);
     state.counters["quads"] = benchmark::Counter(stats.quads);
     state.counters["allocs"] = benchmark::Counter(static_cast<double>(allocations) / n);
@@ -723,7 +723,7 @@ void BM_LevelSceneRawSDL(benchmark::State& state) {
     {
         OffscreenPlatform engine;
         if (engine.init({kWindowW, kWindowH})) {
-            engine.renderer()->render(director);
+            director.drawFrame();
             SDL_Surface* mine =
                 SDL_CreateRGBSurfaceWithFormat(0, kWindowW, kWindowH, 32, SDL_PIXELFORMAT_ARGB8888);
             for (int y = 0; y < kWindowH; ++y) {

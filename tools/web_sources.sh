@@ -1,18 +1,19 @@
 #!/usr/bin/env bash
-# web_sources.sh DEST: the C libraries the browser build compiles itself (zlib, pugixml), as
-# Debian's source packages, unpacked in DEST (DEST/zlib-*, DEST/pugixml-*). The browser cannot use
+# web_sources.sh DEST: the C libraries the browser build compiles itself (zlib, libpng, pugixml),
+# as Debian's source packages, unpacked in DEST (DEST/zlib-*, DEST/libpng1.6-*, DEST/pugixml-*). The browser cannot use
 # the machine's compiled libraries, and emscripten's own copies would be downloaded, so `apt-get
 # source` fetches them with a source list made here from the machine's own Debian archive list
 # (its "deb" entries as "deb-src", the security archive left out as it keeps no older sources), in
 # a package state of DEST's own: the machine's apt set-up is not changed. Does nothing when DEST
-# already holds both. Needs apt-get and dpkg-source (dpkg-dev).
+# already holds all three. Needs apt-get and dpkg-source (dpkg-dev).
 set -euo pipefail
 
 dest=${1:?usage: web_sources.sh DEST}
 mkdir -p "$dest"
 dest=$(cd "$dest" && pwd)
 have() { compgen -G "$dest/$1-*/$2" >/dev/null; }
-if have zlib zlib.h && have pugixml src/pugixml.cpp; then
+all() { have zlib zlib.h && have libpng1.6 png.h && have pugixml src/pugixml.cpp; }
+if all; then
     exit 0
 fi
 
@@ -31,9 +32,9 @@ for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
 done
 options=(-o "Dir::Etc::SourceList=/dev/null" -o "Dir::Etc::SourceParts=$apt/parts"
     -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache" -o "APT::Sandbox::User=root")
-echo "web_sources: fetching the sources of zlib and pugixml"
+echo "web_sources: fetching the sources of zlib, libpng and pugixml"
 apt-get "${options[@]}" -qq update
 cd "$dest"
-apt-get "${options[@]}" -qq source zlib pugixml >/dev/null
+apt-get "${options[@]}" -qq source zlib libpng1.6 pugixml >/dev/null
 rm -f ./*.dsc ./*.tar.* ./*.diff.gz
-have zlib zlib.h && have pugixml src/pugixml.cpp
+all

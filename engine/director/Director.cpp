@@ -6,6 +6,7 @@
 #include "engine/base/Log.h"
 #include "engine/platform/Platform.h"
 #include "engine/platform/Renderer.h"
+#include "engine/render/FrameDrawer.h"
 
 #include <algorithm>
 #include <chrono>
@@ -18,6 +19,9 @@ Director& Director::instance() {
     static Director* director = new Director();
     return *director;
 }
+
+Director::Director() = default;
+Director::~Director() = default;
 
 void Director::reset() {
     // Managers first, so that destroying the scenes below has nothing left to unhook.
@@ -106,7 +110,7 @@ void Director::attach(Platform& platform, Size frameSize, Renderer* renderer) {
     platform_ = &platform;
     platformRenderer_ = renderer;
     platformAudio_ = &platform.audio();
-    renderer_ = renderer;
+    setRenderer(renderer);
     audio_ = platformAudio_;
 }
 
@@ -115,7 +119,7 @@ void Director::detach(const Platform& platform) {
         return;
     }
     if (renderer_ == platformRenderer_) {
-        renderer_ = nullptr;
+        setRenderer(nullptr);
     }
     if (audio_ == platformAudio_) {
         audio_ = nullptr;
@@ -123,6 +127,29 @@ void Director::detach(const Platform& platform) {
     platform_ = nullptr;
     platformRenderer_ = nullptr;
     platformAudio_ = nullptr;
+}
+
+void Director::setRenderer(Renderer* r) {
+    if (r == renderer_) {
+        return;
+    }
+    drawer_.reset();
+    renderer_ = r;
+}
+
+void Director::drawFrame(bool present) {
+    if (renderer_ == nullptr) {
+        return;
+    }
+    if (!drawer_) {
+        drawer_ = std::make_unique<FrameDrawer>(*renderer_);
+    }
+    drawer_->draw(*this, present);
+    frameStats_.render = drawer_->stats();
+}
+
+void Director::reloadPictures() {
+    drawer_.reset();
 }
 
 // --- scenes ------------------------------------------------------------------------------------
@@ -283,9 +310,8 @@ void Director::mainLoopStep(float dt, bool draw) {
         }
     }
 
-    if (draw && renderer_) {
-        renderer_->render(*this);
-        frameStats_.render = renderer_->stats();
+    if (draw && renderer_ != nullptr && renderer_->wantsFrame()) {
+        drawFrame(true);
     }
     frameStats_.frameMs =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - frameStart)

@@ -19,6 +19,7 @@
 namespace engine {
 
 class AudioEngine;
+class FrameDrawer;
 class Platform;
 class Store;
 class Renderer;
@@ -102,7 +103,19 @@ public:
     Store* store() const { return store_; }
     void setStore(Store* s) { store_ = s; }
     Renderer* renderer() const { return renderer_; }
-    void setRenderer(Renderer* r) { renderer_ = r; }
+    // Another renderer (or none): the pictures kept for the one before go (while it still
+    // exists), and the new one's are loaded as its frames need them.
+    void setRenderer(Renderer* r);
+    // Builds the current frame's draw list and hands it to the renderer, presented unless told
+    // not to (a frame drawn again to be read back); nothing without a renderer. The frame loop
+    // calls it for every frame it draws.
+    void drawFrame(bool present = true);
+    // The renderer's textures are gone (a lost graphics context): every picture is loaded anew
+    // when next drawn.
+    void reloadPictures();
+    // The engine's side of drawing for the renderer (its pictures, the last list); nullptr before
+    // the first frame drawn.
+    const FrameDrawer* drawer() const { return drawer_.get(); }
 
     // --- the platform -----------------------------------------------------------------------
     // One place where a platform plugs in: a view of `frameSize` showing the landscape picture
@@ -118,7 +131,8 @@ public:
     void retire(std::unique_ptr<Node> node);
 
 private:
-    Director() = default;
+    Director();
+    ~Director();
     void startPendingReplace();
     void finishFade();
     // Takes the scene out of service at once (onExit, actions, timers, listeners) and retires it.
@@ -147,6 +161,7 @@ private:
     AudioEngine* audio_ = nullptr;
     Store* store_ = nullptr;
     Renderer* renderer_ = nullptr;
+    std::unique_ptr<FrameDrawer> drawer_;
     Platform* platform_ = nullptr;
     Renderer* platformRenderer_ = nullptr;
     AudioEngine* platformAudio_ = nullptr;

@@ -1,14 +1,17 @@
-// Renderer: what a platform implements to draw. The director calls render() at the end of every
-// frame that is drawn; the renderer draws the running scene (and during a fade the outgoing one,
-// under the director's transition black), usually through the engine's draw list, and says what
-// the frame cost it.
+// Renderer: what a platform implements to draw. The engine builds each drawn frame's draw list
+// once (FrameDrawer: the running scene, during a fade the outgoing one under the director's
+// transition black) on pictures it keeps in this renderer's page textures, and hands the finished
+// list over; the renderer only creates, updates and frees page textures (PageTextures), submits
+// lists and presents them.
 #pragma once
+
+#include "engine/math/Rect.h"
+#include "engine/render/DrawList.h"
+#include "engine/render/PicturePages.h"
 
 #include <cstddef>
 
 namespace engine {
-
-class Director;
 
 // What the last frame drawn took of the renderer.
 struct RenderStats {
@@ -18,11 +21,22 @@ struct RenderStats {
     std::size_t textureBytes = 0;
 };
 
-class Renderer {
+class Renderer : public PageTextures {
 public:
-    virtual ~Renderer() = default;
-    virtual void render(Director& director) = 0;
-    virtual RenderStats stats() const { return {}; }
+    // The output's size in pixels now.
+    virtual Size outputSize() = 0;
+    // What the renderer wants of the draw lists it is given.
+    virtual DrawOptions drawOptions() const { return {}; }
+    // Asked for every frame the director draws: false when this one is not to be drawn (a
+    // renderer that shows only the last of several stepped frames draws that one itself, or has
+    // nothing to draw on).
+    virtual bool wantsFrame() { return true; }
+    // Clears the output and draws the list (built on this renderer's pages).
+    virtual void submit(const DrawList& list) = 0;
+    // Shows what was submitted.
+    virtual void present() {}
+    // Draw calls of the last list submitted.
+    virtual int drawCalls() const { return 0; }
 };
 
 } // namespace engine

@@ -1,5 +1,6 @@
-// PicturePages: which picture stands where on which page (see PicturePages.h). Needs Assets and
-// RegularFile (what may be read and decoded) and the log (tag "render").
+// PicturePages: read, decode, prepare and place each picture, and keep the pages (see
+// PicturePages.h). Needs Assets and RegularFile (what may be read and decoded), PngCodec and the
+// log (tag "render").
 #include "engine/render/PicturePages.h"
 
 #include "engine/base/Assets.h"
@@ -8,13 +9,155 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace engine {
 namespace {
 
 constexpr const char* kSoftDotKey = "<soft dot>";
 
+std::uint8_t* pixelAt(PixelImage& img, int x, int y) {
+    return img.pixels.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(img.width) +
+                                static_cast<std::size_t>(x)) *
+                                   4;
+}
+
+bool hasNoTransparentPixel(const PixelImage& img) {
+    for (std::size_t i = 3; i < img.pixels.size(); i += 4) {
+        if (img.pixels[i] != 0xff) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Gives fully transparent pixels the average colour of their visible neighbours (alpha stays 0),
+// so that a filtered sample across the outline blends towards the picture's own colour. The
+// colour bytes are averaged one by one, whatever their order.
+void bleedColour(PixelImage& img) {
+    const PixelImage src = img;
+    const int w = img.width, h = img.height;
+    auto px = [&](int x, int y) {
+        return src.pixels.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(w) +
+                                    static_cast<std::size_t>(x)) *
+                                       4;
+    };
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            if (px(x, y)[3] != 0) {
+                continue;
+            }
+            unsigned sum[3] = {0, 0, 0}, n = 0;
+            for (int dy = -1; dy <= 1; ++dy) {
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int nx = x + dx, ny = y + dy;
+                    if (nx < 0 || ny < 0 || nx >= w || ny >= h || px(nx, ny)[3] == 0) {
+                        continue;
+                    }
+                    for (int k = 0; k < 3; ++k) {
+                        sum[k] += px(nx, ny)[k];
+                    }
+                    ++n;
+                }
+            }
+            if (n > 0) {
+                std::uint8_t* out = pixelAt(img, x, y);
+                for (int k = 0; k < 3; ++k) {
+                    out[k] = static_cast<std::uint8_t>(sum[k] / n);
+                }
+            }
+        }
+    }
+}
+
+// The picture with its outermost pixels repeated one pixel outwards, so that filtering at the
+// quad's edge samples the picture and not its neighbour on the page.
+PixelImage framed(const PixelImage& s) {
+    PixelImage f;
+    f.width = s.width + 2;
+    f.height = s.height + 2;
+    f.pixels.resize(static_cast<std::size_t>(f.width) * static_cast<std::size_t>(f.height) * 4);
+    const std::size_t row = static_cast<std::size_t>(s.width) * 4;
+    for (int y = 0; y < f.height; ++y) {
+        const int sy = std::clamp(y - 1, 0, s.height - 1);
+        const std::uint8_t* src = s.pixels.data() + static_cast<std::size_t>(sy) * row;
+        std::uint8_t* dst = pixelAt(f, 0, y);
+        std::memcpy(dst + 4, src, row);
+        std::memcpy(dst, src, 4);
+        std::memcpy(dst + 4 + row, src + row - 4, 4);
+    }
+    return f;
+}
+
 } // namespace
+
+PicturePages::~PicturePages() {
+    dropAllPages();
+}
+
+const PagedPicture* PicturePages::picture(const std::string& path) {
+    if (const auto known = lookUp(path)) {
+        return *known;
+    }
+    std::string bytes;
+    if (!readPicture(path, bytes)) {
+        return refuse(path);
+    }
+    return decodeAndAdd(path, bytes, true);
+}
+
+const PagedPicture* PicturePages::pictureFromMemory(const std::string& key,
+                                                    const std::string& bytes) {
+    if (const auto known = lookUp(key)) {
+        return *known;
+    }
+    if (!decodable(bytes, key)) {
+        return refuse(key);
+    }
+    return decodeAndAdd(key, bytes, false);
+}
+
+const PagedPicture* PicturePages::decodeAndAdd(const std::string& key, const std::string& bytes,
+                                               bool file) {
+    // A file's key is its path; the key of a picture from memory says what it is.
+    const char* noun = file ? "picture " : "";
+    PixelImage decoded;
+    std::string why;
+    if (!decodePng(bytes, textures_.pixelOrder(), decoded, why)) {
+        log(LogPriority::Warn, "render", "cannot decode %s%s (%s)%s", noun, key.c_str(),
+            why.c_str(), file ? "; drawing a magenta box" : "");
+        return refuse(key);
+    }
+    if (!why.empty()) {
+        log(LogPriority::Warn, "render", "%s%s is damaged but drawn (%s)", noun, key.c_str(),
+            why.c_str());
+    }
+    return add(key, std::move(decoded));
+}
+
+const PagedPicture* PicturePages::add(const std::string& key, PixelImage s) {
+    if (s.width <= 0 || s.height <= 0) {
+        return refuse(key);
+    }
+    const bool opaque = hasNoTransparentPixel(s);
+    if (!opaque) {
+        bleedColour(s);
+    }
+    const std::optional<Placement> at = place(key, s.width, s.height);
+    if (!at) {
+        return refuse(key);
+    }
+    if (at->shared) {
+        // The picture with its edge repeated one pixel outwards, uploaded in one piece.
+        const PixelImage f = framed(s);
+        textures_.updateTexture(at->page,
+                                {at->rect.x - 1, at->rect.y - 1, at->rect.w + 2, at->rect.h + 2},
+                                f.pixels.data());
+    } else {
+        textures_.updateTexture(at->page, at->rect, s.pixels.data());
+    }
+    return remember(key, *at, opaque);
+}
 
 std::optional<const PagedPicture*> PicturePages::lookUp(const std::string& key) const {
     const auto it = byKey_.find(key);
@@ -102,7 +245,7 @@ int PicturePages::newPage(int w, int h, bool shared) {
     const auto released =
         std::find_if(pages_.begin(), pages_.end(), [](const Page& p) { return !p.live; });
     const int number = static_cast<int>(released - pages_.begin());
-    if (!makeTexture(number, w, h)) {
+    if (!textures_.createTexture(number, w, h)) {
         return -1;
     }
     Page page;
@@ -159,7 +302,9 @@ int PicturePages::newSharedPage() {
     Page& page = pages_[static_cast<std::size_t>(index)];
     PixelRect patch;
     packOnPage(page, kWhiteSize, kWhiteSize, patch);
-    fillWhite(index, patch);
+    const std::vector<std::uint8_t> white(static_cast<std::size_t>(kWhiteSize * kWhiteSize * 4),
+                                          0xff);
+    textures_.updateTexture(index, patch, white.data());
     // Only the inner texels: filtering at the edge of the patch must still read pure white.
     page.white = regionOf(index, {patch.x + 2, patch.y + 2, kWhiteSize - 4, kWhiteSize - 4});
     page.white.opaque = true;
@@ -220,7 +365,7 @@ bool PicturePages::packOnPage(Page& page, int w, int h, PixelRect& slot) {
 void PicturePages::dropPage(int page) {
     Page& p = pages_[static_cast<std::size_t>(page)];
     if (p.live) {
-        freeTexture(page);
+        textures_.freeTexture(page);
     }
     p = Page{};
 }
@@ -273,7 +418,17 @@ const PagedPicture* PicturePages::anyWhitePatch() {
 const PagedPicture& PicturePages::softDot() {
     if (!hasSoftDot_) {
         hasSoftDot_ = true;
-        if (const PagedPicture* p = addSoftDot(kSoftDotKey)) {
+        PixelImage dot;
+        dot.width = dot.height = kSoftDotSize;
+        dot.pixels.resize(static_cast<std::size_t>(kSoftDotSize * kSoftDotSize * 4));
+        for (int y = 0; y < kSoftDotSize; ++y) {
+            for (int x = 0; x < kSoftDotSize; ++x) {
+                std::uint8_t* p = pixelAt(dot, x, y);
+                p[0] = p[1] = p[2] = 255;
+                p[3] = softDotAlpha(x, y);
+            }
+        }
+        if (const PagedPicture* p = add(kSoftDotKey, std::move(dot))) {
             softDot_ = *p;
         } else if (const PagedPicture* white = anyWhitePatch()) {
             softDot_ = *white;

@@ -1,19 +1,22 @@
-// PicturePages: the page keeping of a picture source that packs pictures into page textures, the
-// same for every platform (the desktop's SDL atlas, the browser's WebGL pictures), so that each
-// picture stands at the same place on the same page everywhere. Pictures smaller than 512 x 512
-// go onto shared 2048 x 2048 pages (shelf packing, 2 px padding, of which the platform fills the
-// inner pixel with the picture's edge), bigger ones get a page of their own; every shared page
-// holds a white patch for plain coloured quads, and the soft dot is made once. Each key is tried
-// once: one that cannot be drawn is kept as a failure, so that it is decoded (and logged) only
-// once. keepOnly() drops the pictures no running scene uses: their slots are reused by pictures
-// of the same size or smaller, and a page left without pictures goes (a new page takes its
-// number). Only files that are regular, within the engine's picture limits and PNG are read.
-// It touches no pixels and no graphics library: a platform's source derives from it, decodes
-// and uploads the pictures, and makes and frees each page's texture through the hooks below.
-// Main thread only.
+// PicturePages: every picture the engine draws, kept in a renderer's page textures, the same for
+// every platform, so that each picture stands at the same place on the same page with the same
+// pixels everywhere. A picture is read (only regular files within the engine's picture limits,
+// and only PNG), decoded (PngCodec) on first use, tested for transparent pixels (pictures without
+// one are marked opaque, drawn unblended), its transparent pixels given their visible
+// neighbours' colour (so that linear filtering of straight alpha shows no dark fringe) and
+// placed: pictures smaller than 512 x 512 go onto shared 2048 x 2048 pages (shelf packing, 2 px
+// padding, whose inner pixel repeats the picture's edge), bigger ones get a page of their own;
+// every shared page holds a white patch for plain coloured quads, and the soft dot is made once.
+// The decoded pixels are freed once uploaded. Each key is tried once: one that cannot be drawn is
+// kept as a failure, so that it is decoded (and logged, one line) only once. keepOnly() drops the
+// pictures no running scene uses: their slots are reused by pictures of the same size or
+// smaller, and a page left without pictures goes (a new page takes its number).
+// The platform's side is PageTextures: it only creates, updates and frees page textures from
+// pixel rectangles. Main thread only.
 #pragma once
 
 #include "engine/platform/PictureSource.h"
+#include "engine/render/PngCodec.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -36,7 +39,19 @@ struct PagedPicture : PictureRegion {
     PixelRect slot; // what it takes of a shared page, padding included
 };
 
-class PicturePages : public PictureSource {
+// What a platform does with pages: textures by page number, from pixel rectangles whose rows are
+// the rectangle's width apart, in the platform's pixel order.
+class PageTextures {
+public:
+    virtual ~PageTextures() = default;
+    virtual PixelOrder pixelOrder() const { return PixelOrder::Rgba; }
+    // A w x h texture for `page`; false (logged) when it cannot be made.
+    virtual bool createTexture(int page, int w, int h) = 0;
+    virtual void updateTexture(int page, const PixelRect& rect, const std::uint8_t* pixels) = 0;
+    virtual void freeTexture(int page) = 0;
+};
+
+class PicturePages final : public PictureSource {
 public:
     static constexpr int kPageSize = 2048;
     static constexpr int kSharedLimit = 512; // pictures at least this wide or high get a page
@@ -44,9 +59,21 @@ public:
     static constexpr int kWhiteSize = 8;
     static constexpr int kSoftDotSize = 32;
 
-    PicturePages() = default;
+    // `textures` is borrowed and must outlive the pages.
+    explicit PicturePages(PageTextures& textures) : textures_(textures) {}
+    ~PicturePages() override;
     PicturePages(const PicturePages&) = delete;
     PicturePages& operator=(const PicturePages&) = delete;
+
+    // The picture at `path` (a full path), read, decoded, placed and uploaded on first use;
+    // nullptr when it cannot be drawn (logged once per path).
+    const PagedPicture* picture(const std::string& path) override;
+    // A picture decoded from encoded bytes (PNG), kept under `key`; nullptr on failure (logged).
+    const PagedPicture* pictureFromMemory(const std::string& key,
+                                          const std::string& bytes) override;
+    // Decoded pixels (in the textures' pixel order) placed and uploaded under `key`; nullptr
+    // when there is no room (logged).
+    const PagedPicture* add(const std::string& key, PixelImage pixels);
 
     const PagedPicture& softDot() override;
     // The inner texels of the white patch on `page`, or nullptr when the page has none.
@@ -66,7 +93,11 @@ public:
     std::size_t textureBytes() const;
     int pictureCount() const { return static_cast<int>(byKey_.size()); }
 
-protected:
+    // The soft dot's opacity at pixel (x, y) of its kSoftDotSize square: white, fading out from
+    // the middle.
+    static std::uint8_t softDotAlpha(int x, int y);
+
+private:
     // Where a new picture goes: its pixels at `rect` of `page`, which is shared or its own.
     struct Placement {
         int page = -1;
@@ -74,37 +105,6 @@ protected:
         PixelRect rect;
         PixelRect slot;
     };
-
-    // The key has been asked for before: its picture, nullptr for a failure.
-    std::optional<const PagedPicture*> lookUp(const std::string& key) const;
-    // Keeps `key` as a failure; returns nullptr.
-    const PagedPicture* refuse(const std::string& key);
-    // The bytes of the picture file at `path`, read only when it is a regular file whose header
-    // Assets accepted (which logs a refusal, once for the sprite's size and the drawing alike)
-    // and that may be decoded; false otherwise (logged).
-    static bool readPicture(const std::string& path, std::string& bytes);
-    // Only a PNG within the size limits is decoded: a bigger one would take seconds and
-    // gigabytes. False (logged) for any other.
-    static bool decodable(const std::string& bytes, const std::string& key);
-    // Room for a w x h picture; nothing when no page can be made or none has room (logged).
-    std::optional<Placement> place(const std::string& key, int w, int h);
-    // Keeps the picture placed at `at` under `key`.
-    const PagedPicture* remember(const std::string& key, const Placement& at, bool opaque);
-    // The soft dot's opacity at pixel (x, y) of its kSoftDotSize square: white, fading out from
-    // the middle.
-    static std::uint8_t softDotAlpha(int x, int y);
-    // Releases every page; the derived source's destructor calls it while its hooks still work.
-    void dropAllPages();
-
-    // The texture side, by page number: make a w x h texture (false, logged, when it cannot be
-    // made), free it, fill `r` of it with opaque white.
-    virtual bool makeTexture(int page, int w, int h) = 0;
-    virtual void freeTexture(int page) = 0;
-    virtual void fillWhite(int page, const PixelRect& r) = 0;
-    // Makes the soft dot's pixels (softDotAlpha) and adds them under `key`, as a decoded picture.
-    virtual const PagedPicture* addSoftDot(const std::string& key) = 0;
-
-private:
     struct Shelf {
         int y = 0, height = 0, x = 0;
     };
@@ -119,12 +119,33 @@ private:
         bool hasWhite = false;
     };
 
+    // The key has been asked for before: its picture, nullptr for a failure.
+    std::optional<const PagedPicture*> lookUp(const std::string& key) const;
+    // Keeps `key` as a failure; returns nullptr.
+    const PagedPicture* refuse(const std::string& key);
+    // The bytes of the picture file at `path`, read only when it is a regular file whose header
+    // Assets accepted (which logs a refusal, once for the sprite's size and the drawing alike)
+    // and that may be decoded; false otherwise (logged).
+    static bool readPicture(const std::string& path, std::string& bytes);
+    // Only a PNG within the size limits is decoded: a bigger one would take seconds and
+    // gigabytes. False (logged) for any other.
+    static bool decodable(const std::string& bytes, const std::string& key);
+    // Decodes and adds; a failure, or libpng's warnings, in one log line. `file`: the key is the
+    // picture file's path (else it names a picture from memory).
+    const PagedPicture* decodeAndAdd(const std::string& key, const std::string& bytes, bool file);
+    // Room for a w x h picture; nothing when no page can be made or none has room (logged).
+    std::optional<Placement> place(const std::string& key, int w, int h);
+    // Keeps the picture placed at `at` under `key`.
+    const PagedPicture* remember(const std::string& key, const Placement& at, bool opaque);
+    void dropAllPages();
+
     int newPage(int w, int h, bool shared);
     int newSharedPage();
     bool packOnPage(Page& page, int w, int h, PixelRect& slot);
     PagedPicture regionOf(int page, const PixelRect& rect) const;
     void dropPage(int page);
 
+    PageTextures& textures_;
     std::vector<Page> pages_;
     // Failures are kept as nullptr.
     std::unordered_map<std::string, std::unique_ptr<PagedPicture>> byKey_;

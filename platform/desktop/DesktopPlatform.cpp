@@ -247,7 +247,7 @@ bool DesktopPlatform::saveFrame(const std::string& pngPath) {
         return false;
     }
     // What a window showed after presenting is gone; the state is unchanged, so draw it again.
-    renderer_->draw(Director::instance());
+    Director::instance().drawFrame(false);
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(sdl_, &w, &h);
     SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
@@ -259,7 +259,7 @@ bool DesktopPlatform::saveFrame(const std::string& pngPath) {
         log(LogPriority::Warn, kTag, "cannot save %s (%s)", pngPath.c_str(), SDL_GetError());
     }
     SDL_FreeSurface(shot);
-    SDL_RenderPresent(sdl_);
+    renderer_->present();
     return ok;
 }
 

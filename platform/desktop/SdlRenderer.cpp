@@ -1,15 +1,10 @@
-// SdlRenderer: keeps its pictures in its own atlas (uploaded into page textures as they are first
-// used) and submits the engine's draw list as SDL_RenderGeometry calls (one per command) and
-// plain fills, reworking the few quads SDL's software renderer cannot take as they are. Textures
-// and the scratch buffers are kept between frames, so a frame of known pictures allocates
-// nothing. It does not walk the scene (the engine's DrawListBuilder does) nor decode pictures
-// (PictureAtlas does). Needs SDL2.
+// SdlRenderer: page textures as the engine asks for them, and the engine's draw list submitted as
+// SDL_RenderGeometry calls (one per command) and plain fills, reworking the few quads SDL's
+// software renderer cannot take as they are. Textures and the scratch buffers are kept between
+// frames, so a frame of known pictures allocates nothing. Needs SDL2.
 #include "platform/desktop/SdlRenderer.h"
 
 #include "engine/base/Log.h"
-#include "engine/director/Director.h"
-#include "engine/render/DrawListBuilder.h"
-#include "platform/desktop/PictureAtlas.h"
 
 #include <SDL.h>
 
@@ -32,14 +27,26 @@ struct Corner {
     float x, y;
 };
 
+// B G R A bytes in memory, what the engine decodes for these textures.
+constexpr Uint32 kFormat = SDL_PIXELFORMAT_BGRA32;
+
+struct PageTexture {
+    SDL_Texture* texture = nullptr;
+    int w = 0, h = 0;
+};
+
 } // namespace
 
 struct SdlRenderer::Impl {
     SDL_Renderer* sdl = nullptr;
     bool software = false;
-    std::unique_ptr<PictureAtlas> atlas;
-    DrawListBuilder builder;
-    DrawList list;
+    std::vector<PageTexture> pages;
+
+    SDL_Texture* pageTexture(int page) const {
+        return page >= 0 && page < static_cast<int>(pages.size())
+                   ? pages[static_cast<size_t>(page)].texture
+                   : nullptr;
+    }
 
     // Software renderer: a command's quads after rework.
     std::vector<DrawVertex> scratchVerts;
@@ -92,7 +99,7 @@ struct SdlRenderer::Impl {
                 fill(cmd);
                 continue;
             }
-            SDL_Texture* t = atlas->pageTexture(cmd.page);
+            SDL_Texture* t = pageTexture(cmd.page);
             if (t == nullptr || cmd.indexCount == 0) {
                 continue;
             }
@@ -135,8 +142,8 @@ struct SdlRenderer::Impl {
         }
         const float area =
             std::abs((p[1].x - p[0].x) * (p[3].y - p[0].y) - (p[1].y - p[0].y) * (p[3].x - p[0].x));
-        const float w = static_cast<float>(atlas->pageWidth(page));
-        const float h = static_cast<float>(atlas->pageHeight(page));
+        const float w = static_cast<float>(pages[static_cast<size_t>(page)].w);
+        const float h = static_cast<float>(pages[static_cast<size_t>(page)].h);
         // The third vertex: top-left for both triangles of a quad, any corner in a fan.
         float texel = std::max(std::max(uv.u0, uv.u1) * w, uv.v0 * h);
         if (turn) {
@@ -230,38 +237,83 @@ struct SdlRenderer::Impl {
             scratchIndices.push_back(base + i);
         }
     }
-
-    void draw(Director& director) {
-        int w = 0, h = 0;
-        SDL_GetRendererOutputSize(sdl, &w, &h);
-        builder.build(director, static_cast<float>(w), static_cast<float>(h), *atlas, list);
-        submit(list);
-    }
 };
 
 SdlRenderer::SdlRenderer(SDL_Renderer* sdl) : impl_(std::make_unique<Impl>()) {
     impl_->sdl = sdl;
-    impl_->atlas = std::make_unique<PictureAtlas>(sdl);
     SDL_RendererInfo info{};
     if (sdl != nullptr && SDL_GetRendererInfo(sdl, &info) == 0) {
         impl_->software = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     }
-    impl_->builder.setOptions({.fillUprightRects = impl_->software});
 }
 
-SdlRenderer::~SdlRenderer() = default;
-
-void SdlRenderer::render(Director& director) {
-    impl_->draw(director);
-    SDL_RenderPresent(impl_->sdl);
+SdlRenderer::~SdlRenderer() {
+    for (const PageTexture& p : impl_->pages) {
+        if (p.texture != nullptr) {
+            SDL_DestroyTexture(p.texture);
+        }
+    }
 }
 
-void SdlRenderer::draw(Director& director) {
-    impl_->draw(director);
+Size SdlRenderer::outputSize() {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(impl_->sdl, &w, &h);
+    return {static_cast<float>(w), static_cast<float>(h)};
+}
+
+DrawOptions SdlRenderer::drawOptions() const {
+    return {.fillUprightRects = impl_->software};
 }
 
 void SdlRenderer::submit(const DrawList& list) {
     impl_->submit(list);
+}
+
+void SdlRenderer::present() {
+    SDL_RenderPresent(impl_->sdl);
+}
+
+int SdlRenderer::drawCalls() const {
+    return impl_->lastCalls;
+}
+
+PixelOrder SdlRenderer::pixelOrder() const {
+    return PixelOrder::Bgra;
+}
+
+bool SdlRenderer::createTexture(int page, int w, int h) {
+    SDL_Texture* t = SDL_CreateTexture(impl_->sdl, kFormat, SDL_TEXTUREACCESS_STATIC, w, h);
+    if (t == nullptr) {
+        log(LogPriority::Error, "render", "cannot create a %dx%d texture (%s)", w, h,
+            SDL_GetError());
+        return false;
+    }
+    // Linear on the GPU. SDL's software triangles sample the nearest texel whatever the mode,
+    // and its linear stretch of upright quads makes whole offscreen runs twice as slow, for
+    // pictures that would then differ from the turned ones.
+    SDL_SetTextureScaleMode(t, impl_->software ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    auto& pages = impl_->pages;
+    if (pages.size() <= static_cast<size_t>(page)) {
+        pages.resize(static_cast<size_t>(page) + 1);
+    }
+    pages[static_cast<size_t>(page)] = {t, w, h};
+    return true;
+}
+
+void SdlRenderer::updateTexture(int page, const PixelRect& rect, const std::uint8_t* pixels) {
+    SDL_Texture* t = impl_->pageTexture(page);
+    if (t == nullptr) {
+        return;
+    }
+    const SDL_Rect r{rect.x, rect.y, rect.w, rect.h};
+    SDL_UpdateTexture(t, &r, pixels, rect.w * 4);
+}
+
+void SdlRenderer::freeTexture(int page) {
+    if (SDL_Texture* t = impl_->pageTexture(page)) {
+        SDL_DestroyTexture(t);
+        impl_->pages[static_cast<size_t>(page)] = {};
+    }
 }
 
 int SdlRenderer::geometryCalls() const {
@@ -273,18 +325,23 @@ int SdlRenderer::quads() const {
 int SdlRenderer::framesDrawn() const {
     return impl_->frames;
 }
-RenderStats SdlRenderer::stats() const {
-    return {impl_->lastCalls, impl_->lastQuads, textures(), textureBytes()};
-}
 
 int SdlRenderer::textures() const {
-    return impl_->atlas->textureCount();
+    int n = 0;
+    for (const PageTexture& p : impl_->pages) {
+        n += p.texture != nullptr ? 1 : 0;
+    }
+    return n;
 }
+
 std::size_t SdlRenderer::textureBytes() const {
-    return impl_->atlas->textureBytes();
-}
-int SdlRenderer::pictures() const {
-    return impl_->atlas->pictureCount();
+    std::size_t bytes = 0;
+    for (const PageTexture& p : impl_->pages) {
+        if (p.texture != nullptr) {
+            bytes += static_cast<std::size_t>(p.w) * static_cast<std::size_t>(p.h) * 4;
+        }
+    }
+    return bytes;
 }
 
 } // namespace engine

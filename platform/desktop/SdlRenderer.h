@@ -1,14 +1,12 @@
-// SdlRenderer: the engine's renderer on an SDL_Renderer (a window's or a software one). Each
-// frame the engine's DrawListBuilder turns the director's frame into a draw list on the pages of
-// this renderer's own PictureAtlas (which uploads each picture into its page texture when first
-// used and drops what no running scene names); the renderer submits the list, one
-// SDL_RenderGeometry call per command, and reports what the frame cost (stats()). Textures filter
-// linearly on GPU renderers and take the nearest texel on SDL's software renderer, which also
-// gets its upright plain rectangles as fills and needs a few workarounds for SDL 2.26's triangle
-// filler (see quarterTurn and splits).
-// It does not walk the scene, own the SDL_Renderer, open windows or read input. Needs SDL2,
-// SDL2_image (through PictureAtlas) and the engine's draw list; main thread only. No SDL type
-// leaks out of here.
+// SdlRenderer: the engine's renderer on an SDL_Renderer (a window's or a software one). The
+// engine hands it each frame's finished draw list, built on pictures the engine keeps in this
+// renderer's page textures; it submits the list, one SDL_RenderGeometry call per command, and
+// presents it. Its textures are SDL textures in SDL's ARGB8888 (B G R A bytes here), made,
+// filled and freed as the engine asks. Textures filter linearly on GPU renderers and take the
+// nearest texel on SDL's software renderer, which also gets its upright plain rectangles as
+// fills and needs a few workarounds for SDL 2.26's triangle filler (see quarterTurn and splits).
+// It does not walk the scene, decode pictures, own the SDL_Renderer, open windows or read input.
+// Needs SDL2 and the engine's draw list; main thread only. No SDL type leaks out of here.
 #pragma once
 
 #include "engine/platform/Renderer.h"
@@ -20,8 +18,6 @@ struct SDL_Renderer;
 
 namespace engine {
 
-struct DrawList;
-
 class SdlRenderer : public Renderer {
 public:
     // `sdl` is borrowed and must outlive this renderer.
@@ -30,22 +26,25 @@ public:
     SdlRenderer(const SdlRenderer&) = delete;
     SdlRenderer& operator=(const SdlRenderer&) = delete;
 
-    // Draws the frame and presents it.
-    void render(Director& director) override;
-    RenderStats stats() const override;
-    // Draws the frame without presenting it (to read its pixels first).
-    void draw(Director& director);
-    // Clears the output and draws the list (built for this renderer's pages), without presenting.
-    void submit(const DrawList& list);
+    Size outputSize() override;
+    DrawOptions drawOptions() const override;
+    // Clears the output and draws the list, without presenting.
+    void submit(const DrawList& list) override;
+    void present() override;
+    int drawCalls() const override;
 
-    // SDL_RenderGeometry calls and quads of the last frame drawn.
+    PixelOrder pixelOrder() const override;
+    bool createTexture(int page, int w, int h) override;
+    void updateTexture(int page, const PixelRect& rect, const std::uint8_t* pixels) override;
+    void freeTexture(int page) override;
+
+    // SDL_RenderGeometry calls and quads of the last list submitted.
     int geometryCalls() const;
     int quads() const;
     int framesDrawn() const;
-    // Textures held now (atlas pages and pictures of their own), their bytes, and the pictures.
+    // Textures held now and their bytes.
     int textures() const;
     std::size_t textureBytes() const;
-    int pictures() const;
 
 private:
     struct Impl;

@@ -1,11 +1,9 @@
-// WebGLRenderer (see WebGLRenderer.h). Needs WebGL 2 (GLES 3 through emscripten), the engine's
-// draw list builder and WebPictures.
+// WebGLRenderer (see WebGLRenderer.h). Needs WebGL 2 (GLES 3 through emscripten) and the engine's
+// draw list.
 #include "platform/web/WebGLRenderer.h"
 
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
-#include "engine/render/DrawListBuilder.h"
-#include "platform/web/WebPictures.h"
 
 #include <GLES3/gl3.h>
 #include <emscripten/html5.h>
@@ -64,15 +62,13 @@ GLuint compile(GLenum kind, const char* source) {
 } // namespace
 
 struct WebGLRenderer::Impl {
-    WebPictures pictures;
-    DrawListBuilder builder;
-    DrawList list;
+    std::vector<GLuint> textures; // by page, 0 for none
     GLuint program = 0, vertexBuffer = 0, indexBuffer = 0, vertexArray = 0;
     GLint sizeUniform = -1;
     std::vector<DrawVertex> vertices;
     std::vector<GLuint> indices;
     int width = 0, height = 0;
-    int lastCalls = 0, lastQuads = 0, frames = 0;
+    int lastCalls = 0, frames = 0;
     bool deferred = false, due = false;
 
     bool build() {
@@ -123,7 +119,18 @@ struct WebGLRenderer::Impl {
         return true;
     }
 
+    GLuint pageTexture(int page) const {
+        return page >= 0 && page < static_cast<int>(textures.size())
+                   ? textures[static_cast<size_t>(page)]
+                   : 0;
+    }
+
     ~Impl() {
+        for (const GLuint t : textures) {
+            if (t != 0) {
+                glDeleteTextures(1, &t);
+            }
+        }
         if (program != 0) {
             glDeleteBuffers(1, &vertexBuffer);
             glDeleteBuffers(1, &indexBuffer);
@@ -201,7 +208,7 @@ struct WebGLRenderer::Impl {
             }
             const size_t at = first;
             first += static_cast<size_t>(cmd.indexCount);
-            const GLuint t = pictures.pageTexture(cmd.page);
+            const GLuint t = pageTexture(cmd.page);
             if (t == 0) {
                 continue;
             }
@@ -213,7 +220,6 @@ struct WebGLRenderer::Impl {
         }
         glDisable(GL_SCISSOR_TEST);
         lastCalls = calls;
-        lastQuads = l.quads;
     }
 };
 
@@ -229,23 +235,79 @@ bool WebGLRenderer::ready() const {
     return impl_->program != 0;
 }
 
+Size WebGLRenderer::outputSize() {
+    emscripten_webgl_get_drawing_buffer_size(emscripten_webgl_get_current_context(), &impl_->width,
+                                             &impl_->height);
+    return {static_cast<float>(impl_->width), static_cast<float>(impl_->height)};
+}
+
+bool WebGLRenderer::wantsFrame() {
+    ++impl_->frames;
+    if (impl_->deferred) {
+        impl_->due = true;
+        return false;
+    }
+    return ready() && !lost_;
+}
+
+void WebGLRenderer::submit(const DrawList& list) {
+    impl_->due = false;
+    if (!ready() || lost_) {
+        return;
+    }
+    impl_->submit(list);
+}
+
 void WebGLRenderer::setDeferred(bool deferred) {
     impl_->deferred = deferred;
 }
 
 void WebGLRenderer::drawDue(Director& director) {
-    if (impl_->due) {
-        drawNow(director);
+    if (impl_->due && ready() && !lost_) {
+        director.drawFrame(true);
     }
 }
 
-void WebGLRenderer::render(Director& director) {
-    ++impl_->frames;
-    if (impl_->deferred) {
-        impl_->due = true;
+bool WebGLRenderer::createTexture(int page, int w, int h) {
+    GLuint t = 0;
+    glGenTextures(1, &t);
+    glBindTexture(GL_TEXTURE_2D, t);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, w, h);
+    if (t == 0 || glGetError() != GL_NO_ERROR) {
+        log(LogPriority::Error, kTag, "cannot create a %dx%d texture", w, h);
+        if (t != 0) {
+            glDeleteTextures(1, &t);
+        }
+        return false;
+    }
+    auto& textures = impl_->textures;
+    if (textures.size() <= static_cast<size_t>(page)) {
+        textures.resize(static_cast<size_t>(page) + 1, 0);
+    }
+    textures[static_cast<size_t>(page)] = t;
+    return true;
+}
+
+void WebGLRenderer::updateTexture(int page, const PixelRect& r, const std::uint8_t* pixels) {
+    const GLuint t = impl_->pageTexture(page);
+    if (t == 0) {
         return;
     }
-    drawNow(director);
+    glBindTexture(GL_TEXTURE_2D, t);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, r.x, r.y, r.w, r.h, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+}
+
+void WebGLRenderer::freeTexture(int page) {
+    const GLuint t = impl_->pageTexture(page);
+    if (t != 0) {
+        glDeleteTextures(1, &t);
+        impl_->textures[static_cast<size_t>(page)] = 0;
+    }
 }
 
 void WebGLRenderer::contextLost() {
@@ -256,6 +318,7 @@ void WebGLRenderer::contextRestored() {
     // The old objects went with the old context: a new set, with the counts carried over.
     const int frames = impl_->frames;
     const bool deferred = impl_->deferred;
+    impl_->textures.clear(); // names of the lost context
     impl_ = std::make_unique<Impl>();
     if (!impl_->build()) {
         impl_->program = 0;
@@ -266,20 +329,8 @@ void WebGLRenderer::contextRestored() {
     lost_ = false;
 }
 
-void WebGLRenderer::drawNow(Director& director) {
-    impl_->due = false;
-    if (!ready() || lost_) {
-        return;
-    }
-    emscripten_webgl_get_drawing_buffer_size(emscripten_webgl_get_current_context(), &impl_->width,
-                                             &impl_->height);
-    impl_->builder.build(director, static_cast<float>(impl_->width),
-                         static_cast<float>(impl_->height), impl_->pictures, impl_->list);
-    impl_->submit(impl_->list);
-}
-
-RgbaImage WebGLRenderer::readPixels() const {
-    RgbaImage out;
+PixelImage WebGLRenderer::readPixels() const {
+    PixelImage out;
     out.width = impl_->width;
     out.height = impl_->height;
     const size_t row = static_cast<size_t>(out.width) * 4;
@@ -295,11 +346,6 @@ RgbaImage WebGLRenderer::readPixels() const {
 
 int WebGLRenderer::drawCalls() const {
     return impl_->lastCalls;
-}
-
-RenderStats WebGLRenderer::stats() const {
-    return {impl_->lastCalls, impl_->lastQuads, impl_->pictures.textureCount(),
-            impl_->pictures.textureBytes()};
 }
 
 int WebGLRenderer::framesDrawn() const {

@@ -7,7 +7,7 @@
 #include "engine/base/Log.h"
 #include "engine/director/Application.h"
 #include "engine/director/Director.h"
-#include "platform/web/PngCodec.h"
+#include "engine/render/PngCodec.h"
 #include "platform/web/WebAudio.h"
 #include "platform/web/WebGLRenderer.h"
 
@@ -196,6 +196,7 @@ void WebPlatform::context(bool restored) {
     }
     emscripten_webgl_make_context_current(context_);
     renderer_->contextRestored();
+    Director::instance().reloadPictures();
     log(LogPriority::Info, kTag, "the WebGL context is back");
 }
 
@@ -232,7 +233,7 @@ bool WebPlatform::saveFrame(const std::string& pngPath) {
     }
     // What the canvas showed may be gone (or not drawn yet when frames are deferred); the state is
     // unchanged, so draw it again.
-    renderer_->drawNow(Director::instance());
+    Director::instance().drawFrame(false);
     const std::string png = encodePng(renderer_->readPixels());
     std::ofstream out(pngPath, std::ios::binary | std::ios::trunc);
     out << png;

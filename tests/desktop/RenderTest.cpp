@@ -12,6 +12,7 @@
 #include "engine/nodes/Scene.h"
 #include "engine/nodes/Sprite.h"
 #include "engine/particles/ParticleSystem.h"
+#include "engine/render/FrameDrawer.h"
 #include "platform/desktop/OffscreenPlatform.h"
 #include "platform/desktop/SdlRenderer.h"
 
@@ -444,18 +445,19 @@ TEST_F(RenderTest, PicturesNoRunningSceneUsesGoAfterTheFade) {
         }
         return s;
     };
+    const auto pictures = [] { return Director::instance().drawer()->pictures().pictureCount(); };
     Director::instance().replaceScene(sceneWith({"big.png", "pic1.png", "pic2.png"}));
     draw();
-    EXPECT_EQ(r->pictures(), 3);
+    EXPECT_EQ(pictures(), 3);
     EXPECT_EQ(r->textures(), 2); // big.png's own and one shared page
     const std::size_t menuBytes = r->textureBytes();
     EXPECT_EQ(menuBytes, std::size_t{600 * 600 * 4 + 2048 * 2048 * 4});
 
     Director::instance().replaceScene(sceneWith({"pic3.png", "pic4.png"}), 1.0f);
     draw(20); // during the fade both scenes' pictures are there
-    EXPECT_EQ(r->pictures(), 5);
+    EXPECT_EQ(pictures(), 5);
     draw(45);
-    EXPECT_EQ(r->pictures(), 2);
+    EXPECT_EQ(pictures(), 2);
     EXPECT_EQ(r->textures(), 1) << "big.png's texture went";
 
     for (int trip = 0; trip < 5; ++trip) {

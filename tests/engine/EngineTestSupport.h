@@ -6,6 +6,7 @@
 #include "engine/base/Assets.h"
 #include "engine/director/Director.h"
 #include "engine/nodes/Scene.h"
+#include "engine/platform/Renderer.h"
 
 #include <gtest/gtest.h>
 
@@ -117,6 +118,23 @@ inline void writePng(const std::string& name, std::uint32_t w, std::uint32_t h) 
 inline void writeFile(const std::string& name, const std::string& content) {
     std::ofstream(fixtureDir() + "/" + name, std::ios::binary) << content;
 }
+
+// A renderer that draws nothing: it counts the lists it is given (and notes "draw" in `log`) and
+// keeps no textures.
+struct CountingRenderer : engine::Renderer {
+    std::vector<std::string>* log = nullptr;
+    int frames = 0;
+    engine::Size outputSize() override { return {1024, 768}; }
+    void submit(const engine::DrawList&) override {
+        ++frames;
+        if (log != nullptr) {
+            log->push_back("draw");
+        }
+    }
+    bool createTexture(int, int, int) override { return true; }
+    void updateTexture(int, const engine::PixelRect&, const std::uint8_t*) override {}
+    void freeTexture(int) override {}
+};
 
 class EngineTest : public ::testing::Test {
 protected:

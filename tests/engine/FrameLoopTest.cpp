@@ -4,7 +4,6 @@
 
 #include "engine/actions/Actions.h"
 #include "engine/input/EventDispatcher.h"
-#include "engine/platform/Renderer.h"
 
 #include <atomic>
 #include <thread>
@@ -13,17 +12,6 @@ using namespace engine;
 using namespace enginetest;
 
 namespace {
-
-struct RecordingRenderer : Renderer {
-    std::vector<std::string>* log = nullptr;
-    int frames = 0;
-    void render(Director&) override {
-        ++frames;
-        if (log) {
-            log->push_back("draw");
-        }
-    }
-};
 
 // Tells when it is really freed.
 struct Watched : Node {
@@ -51,7 +39,7 @@ TEST_F(FrameLoop, OneFrameRunsPostsInputTimersUpdatesActionsTransitionThenDraws)
     director().scheduler().scheduleUpdate(scene, [&](float) { order.push_back("update"); });
     director().post([&] { order.push_back("post"); });
     director().eventDispatcher().queueTouch(TouchPhase::Began, 1, Vec2(10, 10));
-    RecordingRenderer renderer;
+    CountingRenderer renderer;
     renderer.log = &order;
     director().setRenderer(&renderer);
 
@@ -77,7 +65,7 @@ TEST_F(FrameLoop, TheTransitionAdvancesAfterTheActions) {
 
 TEST_F(FrameLoop, DrawsOnlyWhenAskedAndARendererIsSet) {
     runScene();
-    RecordingRenderer renderer;
+    CountingRenderer renderer;
     director().mainLoopStep(kFrame, true); // no renderer yet: nothing to call
     director().setRenderer(&renderer);
     director().mainLoopStep(kFrame, false);

@@ -1,11 +1,13 @@
-// The page keeping both platforms' picture sources share, without pixels: where pictures go on
-// the pages, what keepOnly() gives back for later pictures, and a page that cannot be made. The
-// pictures here are keys "WxH" of that size; the textures are only counted.
+// The page keeping and pixel work every platform's pictures share: where pictures go on the
+// pages, what keepOnly() gives back for later pictures, a page that cannot be made, and what is
+// uploaded (the opaque test, the colour bled into transparent pixels, the repeated edge). The
+// pictures here are keys "WxH" of that size, added as pixels; the textures are only recorded.
 #include "engine/render/PicturePages.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
 #include <set>
 #include <string>
 
@@ -13,44 +15,41 @@ using namespace engine;
 
 namespace {
 
-class CountedPages : public PicturePages {
+class CountedTextures : public PageTextures {
 public:
-    ~CountedPages() override { dropAllPages(); }
-
-    const PagedPicture* picture(const std::string& key) override {
-        if (const auto known = lookUp(key)) {
-            return *known;
-        }
-        int w = 0, h = 0;
-        if (std::sscanf(key.c_str(), "%dx%d", &w, &h) != 2) {
-            return refuse(key);
-        }
-        const auto at = place(key, w, h);
-        return at ? remember(key, *at, false) : refuse(key);
-    }
-    const PagedPicture* pictureFromMemory(const std::string& key, const std::string&) override {
-        return picture(key);
-    }
-
     std::set<int> textures; // pages with a texture now
     int made = 0;
     bool canMake = true;
+    struct Upload {
+        int page;
+        PixelRect rect;
+        std::vector<std::uint8_t> pixels;
+    };
+    std::vector<Upload> uploads;
 
-private:
-    bool makeTexture(int page, int, int) override {
+    bool createTexture(int page, int, int) override {
         if (!canMake) {
             return false;
         }
         ++made;
         return textures.insert(page).second;
     }
-    void freeTexture(int page) override { textures.erase(page); }
-    void fillWhite(int, const PixelRect&) override {}
-    const PagedPicture* addSoftDot(const std::string& key) override {
-        const auto at = place(key, kSoftDotSize, kSoftDotSize);
-        return at ? remember(key, *at, false) : nullptr;
+    void updateTexture(int page, const PixelRect& r, const std::uint8_t* pixels) override {
+        uploads.push_back({page, r, {pixels, pixels + static_cast<std::size_t>(r.w * r.h * 4)}});
     }
+    void freeTexture(int page) override { textures.erase(page); }
 };
+
+// A picture "WxH" of grey pixels, half transparent unless `opaque`.
+const PagedPicture* picture(PicturePages& pages, const std::string& key, bool opaque = false) {
+    int w = 0, h = 0;
+    std::sscanf(key.c_str(), "%dx%d", &w, &h);
+    PixelImage img;
+    img.width = w;
+    img.height = h;
+    img.pixels.assign(static_cast<std::size_t>(w * h * 4), opaque ? 0xff : 0x80);
+    return pages.add(key, std::move(img));
+}
 
 void expectRect(const PixelRect& r, PixelRect expected) {
     EXPECT_EQ(r.x, expected.x);
@@ -62,8 +61,9 @@ void expectRect(const PixelRect& r, PixelRect expected) {
 } // namespace
 
 TEST(PicturePages, SmallPicturesShareAPageWithItsWhitePatchAndBigOnesGetTheirOwn) {
-    CountedPages pages;
-    const PagedPicture* small = pages.picture("10x10");
+    CountedTextures textures;
+    PicturePages pages(textures);
+    const PagedPicture* small = picture(pages, "10x10");
     ASSERT_NE(small, nullptr);
     EXPECT_EQ(small->page, 0);
     // The white patch took the first shelf (8 high); the picture and its padding start the next.
@@ -76,47 +76,80 @@ TEST(PicturePages, SmallPicturesShareAPageWithItsWhitePatchAndBigOnesGetTheirOwn
     expectRect(white->rect, {2, 2, 4, 4}); // the inner texels only
     EXPECT_TRUE(white->opaque);
 
-    const PagedPicture* big = pages.picture("600x20");
+    const PagedPicture* big = picture(pages, "600x20");
     ASSERT_NE(big, nullptr);
     EXPECT_EQ(big->page, 1);
     expectRect(big->rect, {0, 0, 600, 20});
     EXPECT_FLOAT_EQ(big->u1, 1.0f);
     EXPECT_EQ(pages.whitePatch(1), nullptr);
-    EXPECT_EQ(pages.picture("12x12")->page, 0) << "back on the shared page";
+    EXPECT_EQ(picture(pages, "12x12")->page, 0) << "back on the shared page";
 
     EXPECT_EQ(pages.textureCount(), 2);
     EXPECT_EQ(pages.textureBytes(), std::size_t{2048 * 2048 * 4 + 600 * 20 * 4});
     EXPECT_EQ(pages.pictureCount(), 3);
-    EXPECT_EQ(pages.picture("10x10"), small) << "kept, not placed again";
+    EXPECT_EQ(pages.pictureFromMemory("10x10", "not decoded again"), small)
+        << "kept, not placed again";
 }
 
 TEST(PicturePages, WhatKeepOnlyDropsMakesRoomForLaterPictures) {
-    CountedPages pages;
-    const PixelRect freed = pages.picture("12x12")->slot;
-    pages.picture("10x10");
-    pages.picture("600x20");
+    CountedTextures textures;
+    PicturePages pages(textures);
+    const PixelRect freed = picture(pages, "12x12")->slot;
+    picture(pages, "10x10");
+    picture(pages, "600x20");
     const PagedPicture dot = pages.softDot();
     pages.keepOnly({"10x10"});
-    EXPECT_EQ(pages.textures, (std::set<int>{0})) << "the big picture's page goes";
+    EXPECT_EQ(textures.textures, (std::set<int>{0})) << "the big picture's page goes";
     EXPECT_EQ(pages.pictureCount(), 2) << "the soft dot stays";
 
     // A picture of the same size or smaller takes the freed slot; a new page the freed number.
-    expectRect(pages.picture("11x11")->slot, freed);
-    EXPECT_EQ(pages.picture("700x30")->page, 1);
+    expectRect(picture(pages, "11x11")->slot, freed);
+    EXPECT_EQ(picture(pages, "700x30")->page, 1);
     EXPECT_EQ(pages.softDot().page, dot.page);
 
     pages.keepOnly({});
-    EXPECT_EQ(pages.textures, (std::set<int>{0})) << "the soft dot's page stays";
+    EXPECT_EQ(textures.textures, (std::set<int>{0})) << "the soft dot's page stays";
 }
 
 TEST(PicturePages, APageThatCannotBeMadeRefusesItsPictureOnce) {
-    CountedPages pages;
-    pages.canMake = false;
-    EXPECT_EQ(pages.picture("600x600"), nullptr);
-    EXPECT_EQ(pages.picture("10x10"), nullptr);
-    pages.canMake = true;
-    EXPECT_EQ(pages.picture("600x600"), nullptr) << "not tried again";
-    EXPECT_EQ(pages.made, 0);
+    CountedTextures textures;
+    PicturePages pages(textures);
+    textures.canMake = false;
+    EXPECT_EQ(picture(pages, "600x600"), nullptr);
+    EXPECT_EQ(picture(pages, "10x10"), nullptr);
+    textures.canMake = true;
+    EXPECT_EQ(pages.pictureFromMemory("600x600", ""), nullptr) << "not tried again";
+    EXPECT_EQ(textures.made, 0);
     EXPECT_NE(pages.anyWhitePatch(), nullptr) << "a shared page once one can be made";
     EXPECT_EQ(pages.textureCount(), 1);
+}
+
+TEST(PicturePages, UploadsBleedTransparentPixelsAndRepeatTheEdge) {
+    CountedTextures textures;
+    PicturePages pages(textures);
+    // 2 x 1: a red pixel and a transparent black one.
+    PixelImage img;
+    img.width = 2;
+    img.height = 1;
+    img.pixels = {200, 10, 20, 255, 0, 0, 0, 0};
+    const PagedPicture* pic = pages.add("red", img);
+    ASSERT_NE(pic, nullptr);
+    EXPECT_FALSE(pic->opaque);
+    ASSERT_EQ(textures.uploads.size(), 2u) << "the white patch, then the picture";
+    EXPECT_EQ(textures.uploads[0].pixels, std::vector<std::uint8_t>(8 * 8 * 4, 0xff));
+    const CountedTextures::Upload& up = textures.uploads[1];
+    expectRect(up.rect, {pic->rect.x - 1, pic->rect.y - 1, 4, 3});
+    // Each row: the edge, red, red's colour at alpha 0, the edge again; three rows alike.
+    const std::vector<std::uint8_t> row = {200, 10, 20, 255, 200, 10, 20, 255,
+                                           200, 10, 20, 0,   200, 10, 20, 0};
+    std::vector<std::uint8_t> expected;
+    for (int y = 0; y < 3; ++y) {
+        expected.insert(expected.end(), row.begin(), row.end());
+    }
+    EXPECT_EQ(up.pixels, expected);
+
+    EXPECT_TRUE(picture(pages, "3x3", true)->opaque);
+    const PagedPicture* own = picture(pages, "512x2", true);
+    EXPECT_EQ(textures.uploads.back().rect.w, 512) << "a page of its own: no frame";
+    EXPECT_EQ(own->page, 1);
 }

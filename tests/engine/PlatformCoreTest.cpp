@@ -16,12 +16,6 @@ using namespace enginetest;
 
 namespace {
 
-class CountingRenderer : public Renderer {
-public:
-    void render(Director&) override { ++frames; }
-    int frames = 0;
-};
-
 // Time passes only in sleep() and in what the test's frames spend (work).
 class FakeClockPlatform : public Platform {
 public:

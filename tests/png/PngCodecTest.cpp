@@ -1,15 +1,17 @@
-// The browser build's PNG codec (platform/web/PngCodec), natively: every kind of PNG decodes to
-// the pixels the desktop's image library gives for the same file (the desktop atlas's path:
-// SDL_image, then ARGB8888), damaged or hostile files are refused with a reason, and what the
-// encoder writes reads back unchanged. The fixtures are small pictures made with ImageMagick from
-// one of the game's pictures, one for each colour type, bit depth and interlacing.
-#include "platform/web/PngCodec.h"
+// The engine's PNG codec (engine/render/PngCodec, on libpng), for the desktop and the browser
+// alike: every kind of PNG decodes to the pixels SDL_image gave for the same file (the desktop's
+// path before: SDL_image, then ARGB8888), in either byte order; damaged or hostile files are
+// refused with libpng's reason and nothing on stderr; what the encoder writes reads back
+// unchanged. The fixtures are small pictures made with ImageMagick from one of the game's
+// pictures, one for each colour type, bit depth and interlacing.
+#include "engine/render/PngCodec.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <array>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -18,21 +20,25 @@
 
 namespace {
 
-const std::string kFixtures = std::string(PLANECARE_SOURCE_DIR) + "/tests/webcodec/fixtures/";
+const std::string kFixtures = std::string(PLANECARE_SOURCE_DIR) + "/tests/png/fixtures/";
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-bool decode(const std::string& bytes, engine::RgbaImage& out, std::string& why) {
-    return engine::decodePng(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), out,
-                             why);
+// Decodes with stderr captured: libpng's own messages must never reach it.
+bool decode(const std::string& bytes, engine::PixelImage& out, std::string& why,
+            engine::PixelOrder order = engine::PixelOrder::Rgba) {
+    ::testing::internal::CaptureStderr();
+    const bool ok = engine::decodePng(bytes, order, out, why);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    return ok;
 }
 
 // What the desktop's atlas gets: SDL_image's picture converted to ARGB8888, as R, G, B, A bytes.
-engine::RgbaImage desktopDecode(const std::string& path) {
-    engine::RgbaImage out;
+engine::PixelImage desktopDecode(const std::string& path) {
+    engine::PixelImage out;
     SDL_Surface* loaded = IMG_Load(path.c_str());
     if (loaded == nullptr) {
         return out;
@@ -60,27 +66,34 @@ engine::RgbaImage desktopDecode(const std::string& path) {
 
 class PngCodecKinds : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(PngCodecKinds, DecodesToTheDesktopsPixels) {
+TEST_P(PngCodecKinds, DecodesToSdlImagesPixelsInEitherOrder) {
     const std::string path = kFixtures + GetParam();
-    engine::RgbaImage web;
-    std::string why;
-    ASSERT_TRUE(decode(readFile(path), web, why)) << why;
-    const engine::RgbaImage desktop = desktopDecode(path);
-    ASSERT_EQ(web.width, desktop.width);
-    ASSERT_EQ(web.height, desktop.height);
-    ASSERT_EQ(web.pixels.size(), static_cast<size_t>(web.width * web.height * 4));
-    int differing = 0;
-    for (size_t i = 0; i < web.pixels.size(); i += 4) {
-        // A fully transparent pixel's colour is not part of the picture.
-        const bool hidden = web.pixels[i + 3] == 0 && desktop.pixels[i + 3] == 0;
-        for (size_t k = 0; k < 4 && !hidden; ++k) {
-            if (web.pixels[i + k] != desktop.pixels[i + k]) {
-                ++differing;
-                break;
+    const engine::PixelImage before = desktopDecode(path);
+    for (const engine::PixelOrder order : {engine::PixelOrder::Rgba, engine::PixelOrder::Bgra}) {
+        SCOPED_TRACE(order == engine::PixelOrder::Rgba ? "RGBA" : "BGRA");
+        engine::PixelImage decoded;
+        std::string why;
+        ASSERT_TRUE(decode(readFile(path), decoded, why, order)) << why;
+        EXPECT_EQ(why, "") << "no warnings for a sound file";
+        ASSERT_EQ(decoded.width, before.width);
+        ASSERT_EQ(decoded.height, before.height);
+        ASSERT_EQ(decoded.pixels.size(), static_cast<size_t>(decoded.width * decoded.height * 4));
+        const std::array<size_t, 4> from = order == engine::PixelOrder::Rgba
+                                               ? std::array<size_t, 4>{0, 1, 2, 3}
+                                               : std::array<size_t, 4>{2, 1, 0, 3};
+        int differing = 0;
+        for (size_t i = 0; i < decoded.pixels.size(); i += 4) {
+            // A fully transparent pixel's colour is not part of the picture.
+            const bool hidden = decoded.pixels[i + 3] == 0 && before.pixels[i + 3] == 0;
+            for (size_t k = 0; k < 4 && !hidden; ++k) {
+                if (decoded.pixels[i + k] != before.pixels[i + from[k]]) {
+                    ++differing;
+                    break;
+                }
             }
         }
+        EXPECT_EQ(differing, 0);
     }
-    EXPECT_EQ(differing, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryKind, PngCodecKinds,
@@ -97,7 +110,6 @@ TEST(PngCodec, RefusesDamagedFilesWithAReason) {
     const size_t idat = good.find("IDAT");
     ASSERT_NE(idat, std::string::npos);
     badData[idat + 10] = static_cast<char>(badData[idat + 10] ^ 0x5a);
-    // The same in a text chunk: skipped, as libpng skips it.
     std::string badText = good;
     const size_t text = good.find("tEXt");
     // IHDR's width made 0x7f000018, its CRC made to match.
@@ -114,32 +126,35 @@ TEST(PngCodec, RefusesDamagedFilesWithAReason) {
         {"cut in the data", good.substr(0, good.size() / 2)},
         {"damaged data", badData},
         {"too large", huge},
+        {"cut before the end", good.substr(0, good.size() - 8)},
     };
     for (const auto& [name, bytes] : cases) {
         SCOPED_TRACE(name);
-        engine::RgbaImage out;
+        engine::PixelImage out;
         std::string why;
         EXPECT_FALSE(decode(bytes, out, why));
         EXPECT_FALSE(why.empty());
     }
-    if (text != std::string::npos) {
-        badText[text + 6] = static_cast<char>(badText[text + 6] ^ 0x5a);
-        engine::RgbaImage out;
-        std::string why;
-        EXPECT_TRUE(decode(badText, out, why)) << why;
-    }
+    // A damaged text chunk: skipped, and libpng's warning comes back for the log line.
+    ASSERT_NE(text, std::string::npos);
+    badText[text + 6] = static_cast<char>(badText[text + 6] ^ 0x5a);
+    engine::PixelImage out;
+    std::string why;
+    EXPECT_TRUE(decode(badText, out, why)) << why;
+    EXPECT_NE(why.find("CRC"), std::string::npos) << why;
 }
 
 TEST(PngCodec, WhatItWritesReadsBackTheSame) {
-    engine::RgbaImage image;
+    engine::PixelImage image;
     image.width = 7;
     image.height = 5;
     for (int i = 0; i < image.width * image.height * 4; ++i) {
         image.pixels.push_back(static_cast<std::uint8_t>(i * 37 + 11));
     }
-    engine::RgbaImage back;
+    engine::PixelImage back;
     std::string why;
     ASSERT_TRUE(decode(engine::encodePng(image), back, why)) << why;
+    EXPECT_EQ(why, "");
     EXPECT_EQ(back.width, image.width);
     EXPECT_EQ(back.height, image.height);
     EXPECT_EQ(back.pixels, image.pixels);

@@ -1,0 +1,25 @@
+// FrameDrawer: build once, hand over. Needs the director (what to draw) and the renderer.
+#include "engine/render/FrameDrawer.h"
+
+#include "engine/director/Director.h"
+
+namespace engine {
+
+FrameDrawer::FrameDrawer(Renderer& renderer) : renderer_(renderer), pages_(renderer) {
+    builder_.setOptions(renderer.drawOptions());
+}
+
+void FrameDrawer::draw(const Director& director, bool present) {
+    const Size out = renderer_.outputSize();
+    builder_.build(director, out.width, out.height, pages_, list_);
+    renderer_.submit(list_);
+    if (present) {
+        renderer_.present();
+    }
+}
+
+RenderStats FrameDrawer::stats() const {
+    return {renderer_.drawCalls(), list_.quads, pages_.textureCount(), pages_.textureBytes()};
+}
+
+} // namespace engine
