@@ -1,23 +1,16 @@
-// The desktop program: reads the options, picks the platform (a window, or headless / offscreen
-// with stepped time), opens the store, wires the desktop host, launches the game and runs it,
-// by itself or driven by a script. Exit status: 0 when the run ends normally, 2 for bad options,
-// a script that cannot be read or parsed or a --store that names something other than a file (one
-// line on standard error), 1 when the platform or the launch fails. It does not draw or play
-// anything itself: the platforms do.
-#include "app/AppDelegate.h"
+// The desktop program: its own options (the platform, the store, the assets, full screen) beside
+// the shared ones, the platform (a window, or headless / offscreen with stepped time), the store
+// file and the desktop host; the rest of the start-up, the launch and the script runner are the
+// ones both programs share (harness/Startup.h). It runs the game by itself or driven by a script.
+// Exit status: 0 when the run ends normally, 2 for bad options, a script that cannot be read or
+// parsed or a --store that names something other than a file (one line on standard error), 1 when
+// the platform or the launch fails. It does not draw or play anything itself: the platforms do.
 #include "app/Quit.h"
-#include "engine/base/Assets.h"
 #include "engine/base/Log.h"
-#include "engine/base/Random.h"
 #include "engine/director/Director.h"
-#include "engine/platform/HostCalls.h"
 #include "engine/store/Store.h"
-#include "harness/Autoplay.h"
-#include "harness/HostCallbacks.h"
 #include "harness/OptionValues.h"
-#include "harness/Script.h"
-#include "harness/ScriptRunner.h"
-#include "menus/MenuScreens.h"
+#include "harness/Startup.h"
 #include "platform/desktop/DesktopHost.h"
 #include "platform/desktop/DesktopPlatform.h"
 #include "platform/desktop/OffscreenPlatform.h"
@@ -27,7 +20,6 @@
 #include <malloc.h>
 #endif
 #include <csignal>
-#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -35,13 +27,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 
 namespace {
 
 constexpr const char* kTag = "main";
-constexpr int kExitUsage = 2;
-constexpr int kExitFailed = 1;
 constexpr engine::Size kDefaultWindow{1280, 720};
 constexpr int kMaxWindowSide = 8192;
 
@@ -52,88 +41,43 @@ constexpr const char* kUsage =
 
 enum class Mode { Window, Headless, Offscreen };
 
+// The desktop's own options beside the ones both programs take.
 struct Options {
+    harness::StartOptions start{.window = kDefaultWindow};
     Mode mode = Mode::Window;
     bool modeGiven = false;
-    std::string script;
-    std::optional<std::uint64_t> seed;
     std::string store;
-    engine::Size window = kDefaultWindow;
     std::string assets;
-    bool simulateAds = false;
-    bool autoplay = false;
-    int autoplayLevel = 1;
-    std::string shots;
     bool fullscreen = false;
-    bool stats = false;
 };
 
 // Fills `o`; on a bad option returns what is wrong with it.
 std::optional<std::string> parseOptions(int argc, char** argv, Options& o) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        const auto value = [&] { return harness::optionValue(argc, argv, i); };
-        const auto setMode = [&](Mode m) -> bool {
-            if (o.modeGiven && o.mode != m) {
+    return harness::readOptions(
+        argc, argv, o.start, kMaxWindowSide,
+        [&o](int argc, char** argv, int& i, std::optional<std::string>& problem) {
+            const std::string_view arg = argv[i];
+            if (arg == "--headless" || arg == "--offscreen") {
+                const Mode m = arg == "--headless" ? Mode::Headless : Mode::Offscreen;
+                if (o.modeGiven && o.mode != m) {
+                    problem = "--headless and --offscreen exclude each other";
+                }
+                o.mode = m;
+                o.modeGiven = true;
+            } else if (arg == "--store" || arg == "--assets") {
+                const auto v = harness::optionValue(argc, argv, i);
+                if (!v || v->empty()) {
+                    problem = std::string(arg) + " needs a value";
+                } else {
+                    (arg == "--store" ? o.store : o.assets) = *v;
+                }
+            } else if (arg == "--fullscreen") {
+                o.fullscreen = true;
+            } else {
                 return false;
             }
-            o.mode = m;
-            o.modeGiven = true;
             return true;
-        };
-        if (arg == "--headless" || arg == "--offscreen") {
-            if (!setMode(arg == "--headless" ? Mode::Headless : Mode::Offscreen)) {
-                return "--headless and --offscreen exclude each other";
-            }
-        } else if (arg == "--script" || arg == "--store" || arg == "--assets") {
-            const auto v = value();
-            if (!v || v->empty()) {
-                return std::string(arg) + " needs a value";
-            }
-            (arg == "--script" ? o.script : arg == "--store" ? o.store : o.assets) = *v;
-        } else if (arg == "--seed") {
-            const auto v = value();
-            const auto seed = v ? harness::wholeNumber<std::uint64_t>(*v) : std::nullopt;
-            if (!seed) {
-                return "--seed needs a whole number";
-            }
-            o.seed = seed;
-        } else if (arg == "--window") {
-            const auto v = value();
-            const auto size = v ? harness::windowSize(*v, kMaxWindowSide) : std::nullopt;
-            if (!size) {
-                return "--window needs WxH from 1x1 to " + std::to_string(kMaxWindowSide) + "x" +
-                       std::to_string(kMaxWindowSide) + ", for example 1280x720";
-            }
-            o.window = *size;
-        } else if (arg == "--simulate-ads") {
-            o.simulateAds = true;
-        } else if (arg == "--autoplay") {
-            o.autoplay = true;
-            if (auto problem = harness::optionalLevel(argc, argv, i, o.autoplayLevel)) {
-                return problem;
-            }
-        } else if (arg == "--shots") {
-            const auto v = value();
-            if (!v || v->empty()) {
-                return "--shots needs a folder";
-            }
-            o.shots = *v;
-        } else if (arg == "--fullscreen") {
-            o.fullscreen = true;
-        } else if (arg == "--stats") {
-            o.stats = true;
-        } else {
-            return "unknown option '" + std::string(arg) + "'";
-        }
-    }
-    if (o.autoplay && !o.script.empty()) {
-        return "--autoplay and --script exclude each other";
-    }
-    if (!o.shots.empty() && !o.autoplay) {
-        return "--shots goes with --autoplay";
-    }
-    return std::nullopt;
+        });
 }
 
 std::filesystem::path executableDir(const char* argv0) {
@@ -193,40 +137,30 @@ int main(int argc, char** argv) {
     }
     if (const auto problem = parseOptions(argc, argv, options)) {
         std::cerr << "planecare: " << *problem << '\n' << kUsage;
-        return kExitUsage;
+        return harness::kExitUsage;
     }
-    // The whole script is read first: a bad line fails before anything starts.
-    harness::Script script;
-    if (!options.script.empty()) {
-        script = harness::loadScript(options.script);
-        if (!script.ok()) {
-            std::cerr << script.error << '\n';
-            return kExitUsage;
-        }
+    harness::Startup startup(options.start);
+    if (!startup.readScript()) {
+        return harness::kExitUsage;
     }
     // A store named on the command line must be a file; at the default path the store itself
     // says so once and the game plays without saving.
     if (!options.store.empty()) {
         if (const std::string why = engine::Store::unusablePath(options.store); !why.empty()) {
             std::cerr << "planecare: --store " << options.store << ": " << why << '\n';
-            return kExitUsage;
+            return harness::kExitUsage;
         }
     }
-
     // Without a display the window cannot open: say so in one line before anything starts.
     if (options.mode == Mode::Window) {
         if (const auto problem = engine::DesktopPlatform::displayProblem()) {
             std::cerr << "planecare: " << *problem << '\n';
-            return kExitFailed;
+            return harness::kExitFailed;
         }
     }
-    // The first line of a run's log, as on the phone when the host loads the library.
-    logStartHook();
-    engine::Assets::setRoot(options.assets.empty() ? (executableDir(argv[0]) / "assets").string()
-                                                   : options.assets);
-    if (options.seed) {
-        engine::seedRandom(*options.seed);
-    }
+    startup.begin(options.assets.empty() ? (executableDir(argv[0]) / "assets").string()
+                                         : options.assets,
+                  options.mode != Mode::Headless);
     const std::filesystem::path storePath =
         options.store.empty() ? defaultStorePath() : std::filesystem::path(options.store);
     if (storePath.has_parent_path()) {
@@ -234,66 +168,32 @@ int main(int argc, char** argv) {
         std::filesystem::create_directories(storePath.parent_path(), error);
     }
     engine::Store store(storePath.string());
-    engine::Director& director = engine::Director::instance();
-    director.setStore(&store);
-
     const std::unique_ptr<engine::Platform> platform = makePlatform(options);
-    const harness::HostCallbacks callbacks = harness::postingHostCallbacks();
-    engine::DesktopHost host(callbacks.bannerLoaded, callbacks.videoClosed, options.simulateAds);
-    engine::setHostCalls(&host);
-    // The game's quit ends the loop, so that the store is flushed and threads joined below.
-    quitApp = [] { engine::Director::instance().end(); };
+    const harness::HostCallbacks& callbacks = startup.hostCallbacks();
+    engine::DesktopHost host(callbacks.bannerLoaded, callbacks.videoClosed,
+                             options.start.simulateAds);
 
     int status = 0;
-    AppDelegate app(menuScreens());
-    app.initGLContextAttrs();
-    if (!platform->init(options.window)) {
-        status = kExitFailed;
+    if (!startup.launch(*platform, store, host)) {
+        status = harness::kExitFailed;
     } else {
-        // The platform's init attached its view, renderer and audio to the director.
-        if (!app.applicationDidFinishLaunching()) {
-            engine::log(engine::LogPriority::Error, kTag, "the game did not launch");
-            status = kExitFailed;
-        }
-        // After the launch, which turns the statistics off as the game asks.
-        director.setDisplayStats(options.stats);
-    }
-    if (status == 0) {
         host.start();
-        std::optional<harness::Autoplay> autoplay;
-        if (options.autoplay) {
-            if (!options.shots.empty()) {
-                std::error_code error;
-                std::filesystem::create_directories(options.shots, error);
-            }
-            autoplay.emplace(harness::Autoplay::Options{.firstLevel = options.autoplayLevel,
-                                                        .shotsDir = options.shots,
-                                                        .drawn = options.mode != Mode::Headless});
-        }
-        harness::ScriptRunner runner(autoplay || !options.script.empty()
-                                         ? std::move(script.commands)
-                                         : harness::unscriptedRun(),
-                                     *platform, app, callbacks);
-        if (autoplay) {
-            runner.setSource([&autoplay](std::vector<harness::ScriptCommand>& next) {
-                return autoplay->next(next);
-            });
-        }
         if (platform->isStepped()) {
-            runner.runStepped();
-        } else if (autoplay || !options.script.empty()) {
+            startup.runner().runStepped();
+        } else if (startup.scripted()) {
+            harness::ScriptRunner& runner = startup.runner();
             platform->runLoop([&runner](float dt) { runner.beforeFrame(dt); });
         } else {
             platform->runLoop([](float) {});
         }
-        if (autoplay && autoplay->failed()) {
-            status = kExitFailed;
+        if (startup.autoplayFailed()) {
+            status = harness::kExitFailed;
         }
     }
 
     host.stop();
-    engine::setHostCalls(nullptr);
-    store.flush();
+    startup.end();
+    engine::Director& director = engine::Director::instance();
     director.reset();
     director.setStore(nullptr);
     platform->shutdown(); // detaches its renderer and audio

@@ -1,26 +1,18 @@
 // The browser program: reads the page's options (the page turns its parameters into them, see
 // platform/web/shell.html), keeps the store in the browser's lasting storage, launches the game on
-// the web platform and hands its frames to the page's animation frames; with a script or the
-// autoplay it runs them stepped, as fast as the page allows while it still draws. When the run is
-// over it tells the page (Module.onRunEnded) with the status the desktop program would exit
-// with: 0 when it ends normally, 2 for bad options or a script that cannot be read or parsed,
-// 1 when the platform or the launch fails or the autoplay gets stuck. It does not draw or play
-// anything itself: the platform does.
-#include "app/AppDelegate.h"
-#include "app/Quit.h"
-#include "engine/base/Assets.h"
+// the web platform through the start-up both programs share (harness/Startup.h) and hands its
+// frames to the page's animation frames; with a script or the autoplay it runs them stepped, as
+// fast as the page allows while it still draws. When the run is over it tells the page
+// (Module.onRunEnded) with the status the desktop program would exit with: 0 when it ends normally,
+// 2 for bad options or a script that cannot be read or parsed, 1 when the platform or the launch
+// fails or the autoplay gets stuck. It does not draw or play anything itself: the platform does.
 #include "engine/base/Log.h"
-#include "engine/base/Random.h"
 #include "engine/director/Director.h"
-#include "engine/platform/HostCalls.h"
 #include "engine/store/Store.h"
 #include "harness/Autoplay.h"
 #include "harness/Dump.h"
-#include "harness/HostCallbacks.h"
 #include "harness/OptionValues.h"
-#include "harness/Script.h"
-#include "harness/ScriptRunner.h"
-#include "menus/MenuScreens.h"
+#include "harness/Startup.h"
 #include "platform/web/LastingStorage.h"
 #include "platform/web/WebGLRenderer.h"
 #include "platform/web/WebHost.h"
@@ -29,9 +21,7 @@
 #include <emscripten/emscripten.h>
 
 #include <cmath>
-#include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -41,8 +31,6 @@
 namespace {
 
 constexpr const char* kTag = "main";
-constexpr int kExitUsage = 2;
-constexpr int kExitFailed = 1;
 // The store's folder, kept by the browser.
 constexpr const char* kStoreFolder = "/planecare";
 constexpr const char* kAssets = "/assets";
@@ -54,66 +42,29 @@ constexpr const char* kUsage =
     "page parameters: script=NAME | autoplay[=N] [shots=DIR] | driver[=N], seed=N, window=WxH,\n"
     "                 simulate-ads, stats\n";
 
+// The page's own option beside the shared ones: the driver hooks (Module.planecare), with which
+// a test reads the state, plays the autoplay's moves (from level select into level N) as real
+// touches and steps the time.
 struct Options {
-    std::string script;
-    std::optional<std::uint64_t> seed;
-    engine::Size window{0, 0};
-    bool simulateAds = false;
-    bool stats = false;
-    bool autoplay = false;
-    int autoplayLevel = 1;
-    std::string shots;
-    // The page's driver hooks (Module.planecare): a test reads the state, plays the autoplay's
-    // moves (from level select into level N) as real touches and steps the time.
+    harness::StartOptions start;
     bool driver = false;
     int driverLevel = 1;
 };
 
 std::optional<std::string> parseOptions(int argc, char** argv, Options& o) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        const auto value = [&] { return harness::optionValue(argc, argv, i); };
-        if (arg == "--script" || arg == "--shots") {
-            const auto v = value();
-            if (!v || v->empty()) {
-                return std::string(arg) + " needs a value";
-            }
-            (arg == "--script" ? o.script : o.shots) = *v;
-        } else if (arg == "--seed") {
-            const auto v = value();
-            const auto seed = v ? harness::wholeNumber<std::uint64_t>(*v) : std::nullopt;
-            if (!seed) {
-                return "--seed needs a whole number";
-            }
-            o.seed = seed;
-        } else if (arg == "--window") {
-            const auto v = value();
-            const auto size = v ? harness::windowSize(*v, kMaxWindowSide) : std::nullopt;
-            if (!size) {
-                return "--window needs WxH, for example 1280x720";
-            }
-            o.window = *size;
-        } else if (arg == "--simulate-ads") {
-            o.simulateAds = true;
-        } else if (arg == "--stats") {
-            o.stats = true;
-        } else if (arg == "--autoplay" || arg == "--driver") {
-            (arg == "--autoplay" ? o.autoplay : o.driver) = true;
-            if (auto problem = harness::optionalLevel(
-                    argc, argv, i, arg == "--autoplay" ? o.autoplayLevel : o.driverLevel)) {
-                return problem;
-            }
-        } else {
-            return "unknown option '" + std::string(arg) + "'";
-        }
+    if (auto problem = harness::readOptions(
+            argc, argv, o.start, kMaxWindowSide,
+            [&o](int argc, char** argv, int& i, std::optional<std::string>& problem) {
+                if (std::string_view(argv[i]) != "--driver") {
+                    return false;
+                }
+                o.driver = true;
+                problem = harness::optionalLevel(argc, argv, i, o.driverLevel);
+                return true;
+            })) {
+        return problem;
     }
-    if (o.autoplay && !o.script.empty()) {
-        return "--autoplay and --script exclude each other";
-    }
-    if (!o.shots.empty() && !o.autoplay) {
-        return "--shots goes with --autoplay";
-    }
-    if (o.driver && (o.autoplay || !o.script.empty())) {
+    if (o.driver && (o.start.autoplay || !o.start.script.empty())) {
         return "--driver goes without --autoplay and --script";
     }
     return std::nullopt;
@@ -122,14 +73,10 @@ std::optional<std::string> parseOptions(int argc, char** argv, Options& o) {
 // Everything the run keeps between the page's frames.
 struct Game {
     Options options;
-    harness::Script script;
+    std::unique_ptr<harness::Startup> startup;
     std::unique_ptr<engine::Store> store;
     std::unique_ptr<engine::WebPlatform> platform;
-    harness::HostCallbacks callbacks;
     std::unique_ptr<engine::WebHost> host;
-    std::unique_ptr<AppDelegate> app;
-    std::optional<harness::Autoplay> autoplay;
-    std::unique_ptr<harness::ScriptRunner> runner;
     // --driver: the autoplay whose moves the page's driver plays.
     std::optional<harness::Autoplay> driven;
     double driverTarget = 0; // frames the driver's steps ask for
@@ -236,16 +183,13 @@ void finish(int status) {
     }
     g.over = true;
     emscripten_cancel_main_loop();
-    if (g.autoplay && g.autoplay->failed()) {
-        status = kExitFailed;
+    if (g.startup->autoplayFailed()) {
+        status = harness::kExitFailed;
     }
     if (g.host) {
         g.host->stop();
     }
-    engine::setHostCalls(nullptr);
-    if (g.store) {
-        g.store->flush();
-    }
+    g.startup->end();
     engine::log(engine::LogPriority::Info, kTag, "the run ended with status %d", status);
     reportEnd(status);
 }
@@ -258,7 +202,7 @@ void frame() {
         // Only the slice's last frame can show: the others are not drawn.
         g.platform->renderer()->setDeferred(true);
         do {
-            end = g.runner->runSteppedFor(1);
+            end = g.startup->runner().runSteppedFor(1);
         } while (end == harness::ScriptRunner::End::Running &&
                  emscripten_get_now() - start < kSliceMs);
         g.platform->renderer()->setDeferred(false);
@@ -268,7 +212,7 @@ void frame() {
         }
         return;
     }
-    harness::ScriptRunner* runner = g.runner.get();
+    harness::ScriptRunner* runner = g.startup->scripted() ? &g.startup->runner() : nullptr;
     const bool going = g.platform->loopFrame([runner](float dt) {
         if (runner != nullptr) {
             runner->beforeFrame(dt);
@@ -287,10 +231,8 @@ void start() {
     Game& g = *gGame;
     g.store = std::make_unique<engine::Store>(std::string(kStoreFolder) + "/store");
     g.store->setOnFlushed(engine::syncLastingStorage);
-    engine::Director& director = engine::Director::instance();
-    director.setStore(g.store.get());
 
-    const bool stepped = g.autoplay.has_value() || !g.options.script.empty() || g.options.driver;
+    const bool stepped = g.startup->scripted() || g.options.driver;
     g.platform = std::make_unique<engine::WebPlatform>(stepped, g.options.driver);
     // Leaving the page (or hiding it) keeps what was earned.
     g.platform->setOnHidden([] {
@@ -298,37 +240,17 @@ void start() {
             gGame->store->flush();
         }
     });
-    g.callbacks = harness::postingHostCallbacks();
-    g.host = std::make_unique<engine::WebHost>(g.callbacks.bannerLoaded, g.callbacks.videoClosed,
-                                               g.options.simulateAds);
-    engine::setHostCalls(g.host.get());
-    // The game's quit ends the loop; the page then says the game has ended.
-    quitApp = [] { engine::Director::instance().end(); };
-
-    g.app = std::make_unique<AppDelegate>(menuScreens());
-    g.app->initGLContextAttrs();
-    if (!g.platform->init(g.options.window)) {
-        finish(kExitFailed);
+    const harness::HostCallbacks& callbacks = g.startup->hostCallbacks();
+    g.host = std::make_unique<engine::WebHost>(callbacks.bannerLoaded, callbacks.videoClosed,
+                                               g.options.start.simulateAds);
+    // The game's quit ends the loop (the launch sees to it); the page then says it has ended.
+    if (!g.startup->launch(*g.platform, *g.store, *g.host)) {
+        finish(harness::kExitFailed);
         return;
     }
-    // The platform's init attached its view, renderer and audio to the director.
-    if (!g.app->applicationDidFinishLaunching()) {
-        engine::log(engine::LogPriority::Error, kTag, "the game did not launch");
-        finish(kExitFailed);
-        return;
-    }
-    director.setDisplayStats(g.options.stats);
+    // A page opened upright sends the launched game to the background at once.
     g.platform->launched();
     g.host->start();
-    if (g.autoplay || !g.options.script.empty()) {
-        g.runner = std::make_unique<harness::ScriptRunner>(g.script.commands, *g.platform, *g.app,
-                                                           g.callbacks);
-        if (g.autoplay) {
-            g.runner->setSource([](std::vector<harness::ScriptCommand>& next) {
-                return gGame->autoplay->next(next);
-            });
-        }
-    }
     if (g.options.driver) {
         g.driven.emplace(
             harness::Autoplay::Options{.firstLevel = g.options.driverLevel, .drawn = true});
@@ -387,32 +309,15 @@ int main(int argc, char** argv) {
     gGame = &game;
     if (const auto problem = parseOptions(argc, argv, game.options)) {
         std::cerr << "planecare: " << *problem << '\n' << kUsage;
-        reportEnd(kExitUsage);
+        reportEnd(harness::kExitUsage);
         return 0;
     }
-    if (!game.options.script.empty()) {
-        game.script = harness::loadScript(game.options.script);
-        if (!game.script.ok()) {
-            std::cerr << game.script.error << '\n';
-            reportEnd(kExitUsage);
-            return 0;
-        }
+    game.startup = std::make_unique<harness::Startup>(game.options.start);
+    if (!game.startup->readScript()) {
+        reportEnd(harness::kExitUsage);
+        return 0;
     }
-    // The first line of a run's log, as on the phone when the host loads the library.
-    logStartHook();
-    engine::Assets::setRoot(kAssets);
-    if (game.options.seed) {
-        engine::seedRandom(*game.options.seed);
-    }
-    if (game.options.autoplay) {
-        if (!game.options.shots.empty()) {
-            std::error_code error;
-            std::filesystem::create_directories(game.options.shots, error);
-        }
-        game.autoplay.emplace(harness::Autoplay::Options{.firstLevel = game.options.autoplayLevel,
-                                                         .shotsDir = game.options.shots,
-                                                         .drawn = true});
-    }
+    game.startup->begin(kAssets, true);
     // The store is read once the browser has handed back what it kept.
     engine::mountLastingStorage(kStoreFolder, start);
     return 0;
