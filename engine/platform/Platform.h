@@ -1,9 +1,24 @@
 // Platform: the small fixed set of functions a machine provides to run the engine, after
-// raylib's core with one small file per platform. A platform fills in the virtual functions
-// below: init (its view, renderer and audio, handed to the director with Director::attach),
-// shutdown (Director::detach, then its devices), its clock (now, sleep) and its events
-// (pollEvents); the core here, the same for every platform, steps frames and paces the
-// real-time loop. The program and the script runner see only this.
+// raylib's core with one small file per platform; the core here, the same for every platform,
+// steps frames and paces the real-time loop. The program and the script runner see only this.
+//
+// A new platform fills in the virtual functions below, nothing else:
+// - init: its view (window or canvas of the given size), renderer and audio, handed to the
+//   director with Director::attach and Director::onFrameResized; shutdown: Director::detach,
+//   then its devices;
+// - its clock (now, sleep) and whether time is stepped (isStepped);
+// - pollEvents (or, in a browser, the page's callbacks between frames): the machine's events,
+//   translated and no more: touches into an engine::TouchInput (engine/input/TouchInput.h: the
+//   mouse as touch 0, fingers as touches 1, 2, ..., cancelAll when the window or page is left),
+//   the back key with EventDispatcher::queueKeyReleased(kKeyBack), going to the background and
+//   coming back into an engine::Lifecycle (engine/platform/Lifecycle.h: told once per change,
+//   touches cancelled first), resizes with Director::onFrameResized;
+// - saveFrame and audio.
+// The headless platform (platform/headless/HeadlessPlatform) is the smallest example: init and
+// shutdown attach and detach a view with no renderer, its clock is the game time, it has no
+// events of its own (the script runner queues touches and calls the application itself), and its
+// audio is the in-memory recorder. The desktop (platform/desktop/DesktopPlatform with SdlInput and
+// SdlLifecycle) and the browser (platform/web/WebPlatform with WebInput) are the full ones.
 #pragma once
 
 #include "engine/math/Rect.h"

@@ -201,7 +201,9 @@ void DesktopPlatform::applyWindowSize(Size size) {
 }
 
 void DesktopPlatform::handleEvent(const SDL_Event& event) {
-    lifecycle_.handle(event);
+    if (const std::optional<bool> background = sdlBackground(event)) {
+        lifecycle_.setBackground(*background);
+    }
     const SdlInput::Outcome out = input_.handle(event);
     switch (out.request) {
     case SdlInput::Request::Quit:

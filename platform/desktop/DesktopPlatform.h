@@ -1,8 +1,9 @@
 // DesktopPlatform: the game in a real SDL2 window. init() opens a resizable window of the given
 // size (1280 x 720 when none), an accelerated renderer with vsync where the machine has one (a
 // software one otherwise), the SdlRenderer and the SDL2_mixer audio, and attaches them to the
-// director. Its clock is SDL's performance counter; its events go to SdlInput (touches, keys) and
-// SdlLifecycle (background and foreground), and it follows resizes and F11 (fullscreen). The
+// director. Its clock is SDL's performance counter; its events are translated by SdlInput
+// (touches, keys) and SdlLifecycle (background and foreground, told through engine::Lifecycle),
+// and it follows resizes and F11 (fullscreen). The
 // picture is landscape whatever the window's shape (the landscape design size, chosen at
 // launch), 16:9 as the screens are laid out for: in a window of another shape, a window taller
 // than wide too, it is centred between black bars, fitted again on every resize, the exact fit
@@ -13,6 +14,7 @@
 #pragma once
 
 #include "engine/audio/AudioEngine.h"
+#include "engine/platform/Lifecycle.h"
 #include "engine/platform/Platform.h"
 #include "platform/desktop/SdlInput.h"
 #include "platform/desktop/SdlLifecycle.h"
@@ -78,7 +80,7 @@ private:
     std::unique_ptr<MixerAudio> audio_;
     RecordingAudio silent_; // audio() before init or after shutdown
     SdlInput input_;
-    SdlLifecycle lifecycle_;
+    Lifecycle lifecycle_{"desktop", &input_.touches()};
     bool videoInit_ = false;
     bool fullscreen_ = false;
     bool hasIcon_ = false;

@@ -1,4 +1,4 @@
-// SdlInput: SDL_Event -> EventDispatcher::queueTouch / queueKeyReleased, plus the window
+// SdlInput: SDL_Event -> TouchInput / EventDispatcher::queueKeyReleased, plus the window
 // requests handed back to the platform. Needs SDL2 and the director.
 #include "platform/desktop/SdlInput.h"
 
@@ -10,12 +10,17 @@
 namespace engine {
 namespace {
 
-void queue(TouchPhase phase, int id, Vec2 at) {
-    Director::instance().eventDispatcher().queueTouch(phase, id, at);
-}
-
 bool isBackKey(SDL_Keycode k) {
     return k == SDLK_ESCAPE || k == SDLK_BACKSPACE || k == SDLK_AC_BACK;
+}
+
+// The real mouse's left button; SDL's copies of touches are not the mouse.
+bool isLeftButton(const SDL_MouseButtonEvent& b) {
+    return b.button == SDL_BUTTON_LEFT && b.which != SDL_TOUCH_MOUSEID;
+}
+
+Vec2 at(int x, int y) {
+    return {static_cast<float>(x), static_cast<float>(y)};
 }
 
 } // namespace
@@ -27,25 +32,18 @@ SdlInput::Outcome SdlInput::handle(const SDL_Event& e) {
         out.request = Request::Quit;
         break;
     case SDL_MOUSEBUTTONDOWN:
-        if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID &&
-            !mouseDown_) {
-            mouseDown_ = true;
-            mouseAt_ = {static_cast<float>(e.button.x), static_cast<float>(e.button.y)};
-            queue(TouchPhase::Began, kMouseTouchId, mouseAt_);
+        if (isLeftButton(e.button)) {
+            touches_.mouseDown(at(e.button.x, e.button.y));
         }
         break;
     case SDL_MOUSEMOTION:
-        if (mouseDown_ && e.motion.which != SDL_TOUCH_MOUSEID) {
-            mouseAt_ = {static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)};
-            queue(TouchPhase::Moved, kMouseTouchId, mouseAt_);
+        if (e.motion.which != SDL_TOUCH_MOUSEID) {
+            touches_.mouseMoved(at(e.motion.x, e.motion.y));
         }
         break;
     case SDL_MOUSEBUTTONUP:
-        if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID &&
-            mouseDown_) {
-            mouseDown_ = false;
-            mouseAt_ = {static_cast<float>(e.button.x), static_cast<float>(e.button.y)};
-            queue(TouchPhase::Ended, kMouseTouchId, mouseAt_);
+        if (isLeftButton(e.button)) {
+            touches_.mouseUp(at(e.button.x, e.button.y));
         }
         break;
     case SDL_FINGERDOWN:
@@ -54,22 +52,13 @@ SdlInput::Outcome SdlInput::handle(const SDL_Event& e) {
         if (e.tfinger.touchId == SDL_MOUSE_TOUCHID) {
             break;
         }
-        const Vec2 at{e.tfinger.x * window_.width, e.tfinger.y * window_.height};
-        auto it = fingers_.find(e.tfinger.fingerId);
+        const Vec2 p{e.tfinger.x * window_.width, e.tfinger.y * window_.height};
         if (e.type == SDL_FINGERDOWN) {
-            if (it == fingers_.end()) {
-                const int id = freeFingerId();
-                fingers_[e.tfinger.fingerId] = {id, at};
-                queue(TouchPhase::Began, id, at);
-            }
-        } else if (it != fingers_.end()) {
-            it->second.at = at;
-            if (e.type == SDL_FINGERMOTION) {
-                queue(TouchPhase::Moved, it->second.id, at);
-            } else {
-                queue(TouchPhase::Ended, it->second.id, at);
-                fingers_.erase(it);
-            }
+            touches_.fingerDown(e.tfinger.fingerId, p);
+        } else if (e.type == SDL_FINGERMOTION) {
+            touches_.fingerMoved(e.tfinger.fingerId, p);
+        } else {
+            touches_.fingerUp(e.tfinger.fingerId, p);
         }
         break;
     }
@@ -89,12 +78,12 @@ SdlInput::Outcome SdlInput::handle(const SDL_Event& e) {
             out.request = Request::Quit;
             break;
         case SDL_WINDOWEVENT_LEAVE:
-            cancelMouse();
+            touches_.mouseCancelled();
             break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
         case SDL_WINDOWEVENT_MINIMIZED:
         case SDL_WINDOWEVENT_HIDDEN:
-            cancelAll();
+            touches_.cancelAll();
             break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             if (e.window.data1 > 0 && e.window.data2 > 0) {
@@ -111,33 +100,6 @@ SdlInput::Outcome SdlInput::handle(const SDL_Event& e) {
         break;
     }
     return out;
-}
-
-void SdlInput::cancelMouse() {
-    if (mouseDown_) {
-        mouseDown_ = false;
-        queue(TouchPhase::Cancelled, kMouseTouchId, mouseAt_);
-    }
-}
-
-void SdlInput::cancelAll() {
-    cancelMouse();
-    for (const auto& [sdlId, f] : fingers_) {
-        queue(TouchPhase::Cancelled, f.id, f.at);
-    }
-    fingers_.clear();
-}
-
-int SdlInput::freeFingerId() const {
-    for (int id = 1;; ++id) {
-        bool used = false;
-        for (const auto& [sdlId, f] : fingers_) {
-            used = used || f.id == id;
-        }
-        if (!used) {
-            return id;
-        }
-    }
 }
 
 } // namespace engine

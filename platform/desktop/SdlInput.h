@@ -1,18 +1,17 @@
-// SdlInput: turns SDL events into the engine's raw input. The left mouse button is touch 0
-// (down: began, motion while held: moved, up: ended); touch-screen fingers are touches 1, 2, ...
-// at their normalised position times the window size; leaving the window cancels the mouse
-// touch and losing the focus cancels every touch. Escape, Backspace and the Android back key
-// release the engine's back key. Locations are window pixels, origin top-left.
+// SdlInput: translates SDL events into the engine's raw input; the bookkeeping of touches is
+// engine::TouchInput's. The left mouse button is the mouse touch (down: began, motion while held:
+// moved, up: ended); touch-screen fingers are fingers at their normalised position times the
+// window size; leaving the window cancels the mouse touch and losing the focus cancels every
+// touch. Escape, Backspace and the Android back key release the engine's back key. Locations are
+// window pixels, origin top-left.
 // It does not own the window: the events that concern it (close, F11, resize) come back as a
 // request for the caller. SDL's mouse events synthesised from touches (and touches synthesised
 // from the mouse) are ignored, so a finger is never counted twice. Needs the director's event
 // dispatcher; tests push synthetic SDL_Events straight into handle().
 #pragma once
 
+#include "engine/input/TouchInput.h"
 #include "engine/math/Rect.h"
-
-#include <cstdint>
-#include <map>
 
 union SDL_Event;
 
@@ -32,23 +31,14 @@ public:
 
     Outcome handle(const SDL_Event& event);
 
+    TouchInput& touches() { return touches_; }
     // Touches begun and not yet ended or cancelled (mouse and fingers).
-    int activeTouches() const { return (mouseDown_ ? 1 : 0) + static_cast<int>(fingers_.size()); }
-    static constexpr int kMouseTouchId = 0;
+    int activeTouches() const { return touches_.activeTouches(); }
+    static constexpr int kMouseTouchId = TouchInput::kMouseTouchId;
 
 private:
-    struct Finger {
-        int id = 0;
-        Vec2 at;
-    };
-    void cancelMouse();
-    void cancelAll();
-    int freeFingerId() const;
-
     Size window_;
-    bool mouseDown_ = false;
-    Vec2 mouseAt_;
-    std::map<std::int64_t, Finger> fingers_; // by SDL finger id
+    TouchInput touches_;
 };
 
 } // namespace engine

@@ -1,22 +1,16 @@
-// SdlLifecycle: tells the application when the game goes to the background (window minimised,
-// focus lost, or the OS says so) and when it comes back (restored, focus gained),
-// each transition exactly once however many SDL events announce it.
-// It does not pause anything itself: the application's handlers decide. Needs
-// engine::Application::instance() (nothing happens while there is none).
+// SdlLifecycle: what SDL's window and application events say of the game's place: in the
+// background (window minimised, focus lost, or the system says so) or in the foreground again
+// (restored, focus gained). Translation only: engine::Lifecycle tells the application, once per
+// change however many events announce it.
 #pragma once
+
+#include <optional>
 
 union SDL_Event;
 
 namespace engine {
 
-class SdlLifecycle {
-public:
-    void handle(const SDL_Event& event);
-    bool inBackground() const { return background_; }
-
-private:
-    void setBackground(bool background);
-    bool background_ = false;
-};
+// True: the game goes to the background; false: it comes back; nothing: the event says neither.
+std::optional<bool> sdlBackground(const SDL_Event& event);
 
 } // namespace engine

@@ -1,4 +1,4 @@
-// WebInput: emscripten's html5 events -> EventDispatcher::queueTouch / queueKeyReleased. Needs
+// WebInput: emscripten's html5 events -> TouchInput / EventDispatcher::queueKeyReleased. Needs
 // emscripten and the director.
 #include "platform/web/WebInput.h"
 
@@ -11,10 +11,6 @@
 
 namespace engine {
 namespace {
-
-void queue(TouchPhase phase, int id, Vec2 at) {
-    Director::instance().eventDispatcher().queueTouch(phase, id, at);
-}
 
 EM_BOOL onMouse(int type, const EmscriptenMouseEvent* e, void* data) {
     static_cast<WebInput*>(data)->mouse(type, e->button, static_cast<float>(e->targetX),
@@ -87,30 +83,20 @@ void WebInput::mouse(int type, int button, float x, float y) {
     const Vec2 at{x * scale_, y * scale_};
     switch (type) {
     case EMSCRIPTEN_EVENT_MOUSEDOWN:
-        if (button == 0 && !mouseDown_) {
-            mouseDown_ = true;
-            mouseAt_ = at;
-            queue(TouchPhase::Began, kMouseTouchId, at);
+        if (button == 0) {
+            touches_.mouseDown(at);
         }
         break;
     case EMSCRIPTEN_EVENT_MOUSEMOVE:
-        if (mouseDown_) {
-            mouseAt_ = at;
-            queue(TouchPhase::Moved, kMouseTouchId, at);
-        }
+        touches_.mouseMoved(at);
         break;
     case EMSCRIPTEN_EVENT_MOUSEUP:
-        if (button == 0 && mouseDown_) {
-            mouseDown_ = false;
-            mouseAt_ = at;
-            queue(TouchPhase::Ended, kMouseTouchId, at);
+        if (button == 0) {
+            touches_.mouseUp(at);
         }
         break;
     case EMSCRIPTEN_EVENT_MOUSELEAVE:
-        if (mouseDown_) {
-            mouseDown_ = false;
-            queue(TouchPhase::Cancelled, kMouseTouchId, mouseAt_);
-        }
+        touches_.mouseCancelled();
         break;
     default:
         break;
@@ -119,60 +105,24 @@ void WebInput::mouse(int type, int button, float x, float y) {
 
 void WebInput::touch(int type, int identifier, float x, float y) {
     const Vec2 at{x * scale_, y * scale_};
-    auto it = fingers_.find(identifier);
-    if (type == EMSCRIPTEN_EVENT_TOUCHSTART) {
-        if (it == fingers_.end()) {
-            const int id = freeFingerId();
-            fingers_[identifier] = {id, at};
-            queue(TouchPhase::Began, id, at);
-        }
-        return;
-    }
-    if (it == fingers_.end()) {
-        return;
-    }
-    const int id = it->second.first;
     switch (type) {
+    case EMSCRIPTEN_EVENT_TOUCHSTART:
+        touches_.fingerDown(identifier, at);
+        break;
     case EMSCRIPTEN_EVENT_TOUCHMOVE:
-        it->second.second = at;
-        queue(TouchPhase::Moved, id, at);
+        touches_.fingerMoved(identifier, at);
         break;
     case EMSCRIPTEN_EVENT_TOUCHEND:
-        queue(TouchPhase::Ended, id, at);
-        fingers_.erase(it);
+        touches_.fingerUp(identifier, at);
         break;
     default: // cancelled
-        queue(TouchPhase::Cancelled, id, it->second.second);
-        fingers_.erase(it);
+        touches_.fingerCancelled(identifier);
         break;
     }
 }
 
 void WebInput::backKey() {
     Director::instance().eventDispatcher().queueKeyReleased(kKeyBack);
-}
-
-void WebInput::cancelAll() {
-    if (mouseDown_) {
-        mouseDown_ = false;
-        queue(TouchPhase::Cancelled, kMouseTouchId, mouseAt_);
-    }
-    for (const auto& [identifier, finger] : fingers_) {
-        queue(TouchPhase::Cancelled, finger.first, finger.second);
-    }
-    fingers_.clear();
-}
-
-int WebInput::freeFingerId() const {
-    for (int id = 1;; ++id) {
-        bool used = false;
-        for (const auto& [identifier, finger] : fingers_) {
-            used = used || finger.first == id;
-        }
-        if (!used) {
-            return id;
-        }
-    }
 }
 
 } // namespace engine

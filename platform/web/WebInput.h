@@ -1,15 +1,14 @@
-// WebInput: the page's mouse, touch and key events as the engine's raw input, on the same
-// dispatcher path as the desktop's SdlInput: the left mouse button is touch 0 (down on the
-// canvas: began, moves while held: moved, up: ended; leaving the canvas cancels it); fingers are
-// touches 1, 2, ... by their browser identifiers; Escape and Backspace release the back key;
-// losing the focus cancels every touch. Locations are canvas pixels, origin top-left (CSS
-// pixels times the canvas's pixel ratio). Touch events are taken from the browser (no scrolling,
-// zooming or mouse events made from them). Needs emscripten's html5 events and the director.
+// WebInput: translates the page's mouse, touch and key events into the engine's raw input, on
+// the same path as the desktop's SdlInput; the bookkeeping of touches is engine::TouchInput's.
+// The left mouse button is the mouse touch (down on the canvas: began, moves while held: moved,
+// up: ended; leaving the canvas cancels it); fingers go by their browser identifiers; Escape and
+// Backspace release the back key; losing the focus cancels every touch. Locations are canvas
+// pixels, origin top-left (CSS pixels times the canvas's pixel ratio). Touch events are taken
+// from the browser (no scrolling, zooming or mouse events made from them). Needs emscripten's
+// html5 events and the director.
 #pragma once
 
-#include "engine/math/Rect.h"
-
-#include <map>
+#include "engine/input/TouchInput.h"
 
 namespace engine {
 
@@ -20,23 +19,20 @@ public:
     void detach();
     // Canvas pixels per CSS pixel.
     void setScale(float scale) { scale_ = scale; }
-    int activeTouches() const { return (mouseDown_ ? 1 : 0) + static_cast<int>(fingers_.size()); }
-    static constexpr int kMouseTouchId = 0;
+    TouchInput& touches() { return touches_; }
+    int activeTouches() const { return touches_.activeTouches(); }
+    static constexpr int kMouseTouchId = TouchInput::kMouseTouchId;
 
     // For the callbacks (CSS pixels relative to the canvas).
     void mouse(int type, int button, float x, float y);
     void touch(int type, int identifier, float x, float y);
     void backKey();
-    void cancelAll();
+    void cancelAll() { touches_.cancelAll(); }
 
 private:
-    int freeFingerId() const;
-
     const char* target_ = nullptr;
     float scale_ = 1;
-    bool mouseDown_ = false;
-    Vec2 mouseAt_;
-    std::map<int, std::pair<int, Vec2>> fingers_; // browser identifier -> engine id, last point
+    TouchInput touches_;
 };
 
 } // namespace engine

@@ -5,7 +5,6 @@
 #include "platform/web/WebPlatform.h"
 
 #include "engine/base/Log.h"
-#include "engine/director/Application.h"
 #include "engine/director/Director.h"
 #include "engine/render/PngCodec.h"
 #include "platform/web/WebAudio.h"
@@ -207,23 +206,9 @@ void WebPlatform::visibility(bool hidden) {
 
 void WebPlatform::updateBackground() {
     const bool background = hidden_ || upright_;
-    Application* app = Application::instance();
-    if (background == background_ || app == nullptr) {
-        return;
-    }
-    background_ = background;
-    log(LogPriority::Info, kTag, "%s%s",
-        background ? "entering the background" : "back in the foreground",
-        background ? (hidden_ ? " (the page is hidden)" : " (the device is held upright)") : "");
-    if (background) {
-        input_.cancelAll();
-        if (onHidden_) {
-            onHidden_();
-        }
-        app->applicationDidEnterBackground();
-    } else {
-        app->applicationWillEnterForeground();
-    }
+    lifecycle_.setBackground(background, !background ? nullptr
+                                         : hidden_   ? "the page is hidden"
+                                                     : "the device is held upright");
 }
 
 bool WebPlatform::saveFrame(const std::string& pngPath) {

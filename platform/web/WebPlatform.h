@@ -16,6 +16,7 @@
 #pragma once
 
 #include "engine/audio/AudioEngine.h"
+#include "engine/platform/Lifecycle.h"
 #include "engine/platform/Platform.h"
 #include "platform/web/WebInput.h"
 
@@ -48,7 +49,9 @@ public:
     AudioEngine& audio() override;
 
     // Called when the page is hidden or turned upright (before the game goes to the background).
-    void setOnHidden(std::function<void()> onHidden) { onHidden_ = std::move(onHidden); }
+    void setOnHidden(std::function<void()> onHidden) {
+        lifecycle_.setBeforeBackground(std::move(onHidden));
+    }
     // The application has launched: a page opened upright sends it to the background at once.
     void launched();
     // A phone or tablet page held upright: the game waits in the background under the turn
@@ -73,14 +76,13 @@ private:
     std::unique_ptr<WebAudio> audio_;
     RecordingAudio silent_;
     WebInput input_;
+    Lifecycle lifecycle_{"web", &input_.touches()};
     Size canvas_;
     void updateBackground();
 
     bool fixedSize_ = false;
     bool hidden_ = false;
     bool upright_ = false;
-    bool background_ = false;
-    std::function<void()> onHidden_;
 };
 
 } // namespace engine

@@ -1,12 +1,14 @@
 // SDL events in, the engine's touches, keys and life-cycle calls out: synthetic SDL_Events go
-// through SdlInput and SdlLifecycle, then the real dispatcher delivers them to listeners that
-// record what a screen would see (phases and design locations).
+// through SdlInput and SdlLifecycle (into the engine's TouchInput and Lifecycle), then the real
+// dispatcher delivers them to listeners that record what a screen would see (phases and design
+// locations).
 #include "DesktopTestSupport.h"
 
 #include "engine/director/Application.h"
 #include "engine/director/Director.h"
 #include "engine/input/EventListener.h"
 #include "engine/nodes/Scene.h"
+#include "engine/platform/Lifecycle.h"
 #include "platform/desktop/SdlInput.h"
 #include "platform/desktop/SdlLifecycle.h"
 
@@ -265,9 +267,11 @@ TEST(LifecycleTest, EachTransitionFiresOnce) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TestApp app;
-        SdlLifecycle lifecycle;
+        Lifecycle lifecycle("desktop");
         for (const SDL_Event& e : c.events) {
-            lifecycle.handle(e);
+            if (const std::optional<bool> background = sdlBackground(e)) {
+                lifecycle.setBackground(*background);
+            }
         }
         EXPECT_EQ(app.calls, c.calls);
     }
