@@ -235,20 +235,62 @@ private:
     ActionPtr inner_;
 };
 
+// An interval action run on a curve of its progress, t -> ease(t); every curve here is exact at
+// both ends (ease(0) = 0, ease(1) = 1), so the eased action lands precisely on its end state.
+class ActionEase : public ActionInterval {
+public:
+    void startWithTarget(Node* target) override;
+    void update(float t) override;
+    void stop() override;
+
+protected:
+    // `name` only for the log line when `inner` is null (the ease then eases nothing).
+    ActionEase(std::unique_ptr<ActionInterval> inner, const char* name);
+    virtual float ease(float t) const = 0;
+
+private:
+    std::unique_ptr<ActionInterval> inner_;
+};
+
 // t' = 2^(-10 t) sin((t - period / 4) 2 pi / period) + 1 for 0 < t < 1; t' = t at 0 and 1.
-class EaseElasticOut : public ActionInterval {
+class EaseElasticOut : public ActionEase {
 public:
     static std::unique_ptr<EaseElasticOut> create(std::unique_ptr<ActionInterval> inner,
                                                   float period = 0.3f);
     EaseElasticOut(std::unique_ptr<ActionInterval> inner, float period);
-    void startWithTarget(Node* target) override;
-    void update(float t) override;
-    void stop() override;
     static float curve(float t, float period);
 
+protected:
+    float ease(float t) const override { return curve(t, period_); }
+
 private:
-    std::unique_ptr<ActionInterval> inner_;
     float period_;
+};
+
+// Slow, fast, slow: t' = (1 - cos(pi t)) / 2.
+class EaseSineInOut : public ActionEase {
+public:
+    static std::unique_ptr<EaseSineInOut> create(std::unique_ptr<ActionInterval> inner);
+    explicit EaseSineInOut(std::unique_ptr<ActionInterval> inner)
+        : ActionEase(std::move(inner), "EaseSineInOut") {}
+    static float curve(float t);
+
+protected:
+    float ease(float t) const override { return curve(t); }
+};
+
+// Speeding up: t' = t^rate (rate above 1; other rates are taken as 2).
+class EaseIn : public ActionEase {
+public:
+    static std::unique_ptr<EaseIn> create(std::unique_ptr<ActionInterval> inner, float rate);
+    EaseIn(std::unique_ptr<ActionInterval> inner, float rate);
+    static float curve(float t, float rate);
+
+protected:
+    float ease(float t) const override { return curve(t, rate_); }
+
+private:
+    float rate_;
 };
 
 } // namespace engine

@@ -85,6 +85,9 @@ void EventDispatcher::dispatchQueued() {
     delivering_.swap(queue_);
     ++dispatching_;
     for (const Queued& q : delivering_) {
+        if (!q.isKey) {
+            countFinger(q);
+        }
         if (!enabled_) {
             // Nothing is delivered, but a touch that ends now is over for its holder all the same.
             if (!q.isKey && isFinishing(q.phase)) {
@@ -101,6 +104,15 @@ void EventDispatcher::dispatchQueued() {
     --dispatching_;
     delivering_.clear();
     purgeRemoved();
+}
+
+void EventDispatcher::countFinger(const Queued& q) {
+    if (q.phase == TouchPhase::Began) {
+        fingersDown_.insert(q.id);
+        ++touchesBegun_;
+    } else if (isFinishing(q.phase)) {
+        fingersDown_.erase(q.id);
+    }
 }
 
 void EventDispatcher::collectInDrawOrder(const Node* node, std::vector<const Node*>& out) const {
@@ -235,6 +247,8 @@ void EventDispatcher::clear() {
     delivering_.clear();
     enabled_ = true;
     dispatching_ = 0;
+    fingersDown_.clear();
+    touchesBegun_ = 0;
 }
 
 } // namespace engine

@@ -9,7 +9,9 @@
 
 #include "engine/input/EventListener.h"
 
+#include <cstdint>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace engine {
@@ -32,6 +34,12 @@ public:
     // Delivers the queued input (called by the director once a frame).
     void dispatchQueued();
 
+    // The raw touches as they were delivered, whether or not anything heard them (a disabled
+    // dispatcher or listener still counts them): the fingers on the screen now, and the touches
+    // begun so far. A screen reads them to know whether, and since when, nobody touched it.
+    int fingersDown() const { return static_cast<int>(fingersDown_.size()); }
+    std::uint64_t touchesBegun() const { return touchesBegun_; }
+
     // Registered listeners in registration order (for dumps).
     std::vector<const EventListener*> listeners() const;
     void clear();
@@ -44,6 +52,7 @@ private:
         Vec2 view;
         int key = 0;
     };
+    void countFinger(const Queued& q);
     void deliverTouch(const Queued& q);
     static bool isFinishing(TouchPhase phase);
     // No listener holds this touch any more.
@@ -59,6 +68,8 @@ private:
     std::vector<Queued> delivering_;
     int dispatching_ = 0;
     bool enabled_ = true;
+    std::set<int> fingersDown_;
+    std::uint64_t touchesBegun_ = 0;
 };
 
 } // namespace engine

@@ -191,6 +191,24 @@ TEST_F(Actions, ElasticEaseDrivesTheInnerActionAndLandsExactly) {
     EXPECT_EQ(n->numberOfRunningActions(), 0);
 }
 
+TEST_F(Actions, SineInOutAndEaseInFollowTheirCurvesAndLandExactly) {
+    for (float t : {0.0f, 0.1f, 0.25f, 0.5f, 0.8f, 1.0f}) {
+        EXPECT_NEAR(EaseSineInOut::curve(t), (1.0 - std::cos(std::numbers::pi * t)) / 2, 1e-6);
+        EXPECT_NEAR(EaseIn::curve(t, 3.0f), std::pow(t, 3.0), 1e-6);
+    }
+    Node* a = node();
+    a->runAction(EaseSineInOut::create(MoveTo::create(1.0f, {100, 0})));
+    Node* b = node();
+    b->runAction(EaseIn::create(MoveTo::create(1.0f, {100, 0}), 2.0f));
+    step(15);
+    EXPECT_NEAR(a->position().x, 100 * (1 - std::cos(std::numbers::pi / 4)) / 2, 0.01f);
+    EXPECT_NEAR(b->position().x, 100 * 0.25f * 0.25f, 0.01f);
+    step(45);
+    EXPECT_EQ(a->position(), Vec2(100, 0));
+    EXPECT_EQ(b->position(), Vec2(100, 0));
+    EXPECT_EQ(a->numberOfRunningActions() + b->numberOfRunningActions(), 0);
+}
+
 TEST_F(Actions, AnimateShowsFrameKDuringItsSlotAndKeepsTheLast) {
     writePng("f0.png", 10, 10);
     writePng("f1.png", 20, 20);

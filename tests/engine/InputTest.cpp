@@ -7,6 +7,8 @@
 #include "engine/input/EventDispatcher.h"
 
 #include <sstream>
+#include <string>
+#include <vector>
 
 using namespace engine;
 using namespace enginetest;
@@ -226,6 +228,31 @@ TEST_F(Input, ADisabledDispatcherDeliversNothingOfAnyKind) {
     dispatcher().queueKeyReleased(kKeyBack);
     step();
     EXPECT_EQ(keys, 1);
+}
+
+TEST_F(Input, FingersDownAndTouchesBegunCountEveryTouchHeardOrNot) {
+    EventListenerTouchOneByOne* l = listen(scene_, "s");
+    const auto counted = [&](int fingers, std::uint64_t begun) {
+        return dispatcher().fingersDown() == fingers && dispatcher().touchesBegun() == begun;
+    };
+    touch(TouchPhase::Began, 0);
+    EXPECT_TRUE(counted(0, 0)) << "queued, not yet delivered";
+    step();
+    EXPECT_TRUE(counted(1, 1));
+    l->setEnabled(false);
+    touch(TouchPhase::Began, 1);
+    touch(TouchPhase::Moved, 0);
+    step();
+    EXPECT_TRUE(counted(2, 2)) << "a second finger, with the listener off";
+    dispatcher().setEnabled(false);
+    touch(TouchPhase::Ended, 0);
+    step();
+    EXPECT_TRUE(counted(1, 2)) << "an up with the dispatcher off";
+    touch(TouchPhase::Cancelled, 1);
+    touch(TouchPhase::Ended, 5);
+    step();
+    EXPECT_TRUE(counted(0, 2)) << "a cancel, and an up of a finger never down";
+    EXPECT_EQ(heard, std::vector<std::string>{"s:began"});
 }
 
 TEST_F(Input, ACallbackDisablingTheDispatcherStopsTheRestAtOnce) {
