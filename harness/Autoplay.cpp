@@ -25,6 +25,14 @@ constexpr const char* kTag = "autoplay";
 constexpr double kStallSeconds = 60.0;
 constexpr double kLookAgainSeconds = 0.1; // when there is nothing to do yet
 constexpr double kPageSpringSeconds = 1.2;
+// Shots: the idle hint shows 5 s after the screen listens; a tap hint is pressed 0.5 s later, a
+// drag hint is halfway 1.0 s later. The celebration is shot when its confetti is falling, the last
+// level's finale when the plane is climbing away and once it has gone.
+constexpr double kTapHintShotSeconds = 5.5;
+constexpr double kDragHintShotSeconds = 6.0;
+constexpr double kCelebrationShotSeconds = 1.5;
+constexpr double kTakeOffShotSeconds = 1.4;
+constexpr double kAfterTakeOffShotSeconds = 2.4;
 
 // Input reaches the screen: no fade, the dispatcher on, the screen's touch listener on.
 bool listening(const engine::Node* layer) {
@@ -120,7 +128,7 @@ void Autoplay::shot(std::vector<ScriptCommand>& out, const std::string& label) {
     char number[16];
     std::snprintf(number, sizeof number, "%02d", ++shotCount_);
     const std::string base =
-        options_.shotsDir + "/" + number + "-" + fileSafe(levelName_) + "-" + fileSafe(label);
+        options_.shotsDir + "/" + number + "-" + fileSafe(shotScreen_) + "-" + fileSafe(label);
     ScriptCommand c;
     c.kind = ScriptCommand::Kind::Dump;
     c.file = base + ".json";
@@ -149,6 +157,17 @@ void Autoplay::finishLevel() {
     levelTimes_.emplace_back(levelName_, seconds);
     engine::log(engine::LogPriority::Info, kTag, "%s done in %.1f s", levelName_.c_str(), seconds);
     progressed();
+}
+
+bool Autoplay::shootIdleHint(Moves& moves, double seconds) {
+    const unsigned serial = engine::Director::instance().sceneSerial();
+    if (options_.shotsDir.empty() || serial == idleHintShotSerial_) {
+        return false;
+    }
+    idleHintShotSerial_ = serial;
+    moves.wait(seconds);
+    moves.shot("idle hint");
+    return true;
 }
 
 void Autoplay::menu(const std::string& screen, const SceneView& scene, Moves& moves) {
@@ -201,6 +220,7 @@ bool Autoplay::next(std::vector<ScriptCommand>& out) {
     }
     const SceneView scene(*layer, director.time());
     const std::size_t queued = out.size();
+    shotScreen_ = screen;
     Moves moves(
         out, [this](std::vector<ScriptCommand>& o, const std::string& label) { shot(o, label); });
 
@@ -224,6 +244,9 @@ bool Autoplay::next(std::vector<ScriptCommand>& out) {
             phase_ = Phase::Done;
             return false;
         }
+        if (shootIdleHint(moves, kTapHintShotSeconds)) {
+            return true;
+        }
         menu(screen, scene, moves);
         if (stall(screen, phase_ == Phase::Homeward ? "the main menu" : "the level to start")) {
             return false;
@@ -239,12 +262,19 @@ bool Autoplay::next(std::vector<ScriptCommand>& out) {
                 return false;
             }
             moves.shot("start");
+            if (shootIdleHint(moves, kDragHintShotSeconds)) {
+                return true;
+            }
         }
         const engine::Node* nextButton = scene.find("nextButton");
         const engine::Node* menuButton = scene.find("menuButton");
         if (phase_ == Phase::Playing && nextButton && nextButton->scale() > 0.0f) {
             finishLevel();
             moves.shot("end");
+            if (!options_.shotsDir.empty()) {
+                moves.wait(kCelebrationShotSeconds);
+                moves.shot("celebration");
+            }
             moves.tap(scene.centre(*nextButton));
             phase_ = Phase::Leaving;
         } else if (phase_ == Phase::Playing && menuButton &&
@@ -252,6 +282,12 @@ bool Autoplay::next(std::vector<ScriptCommand>& out) {
             // The last level pulses its menu button at its end.
             finishLevel();
             moves.shot("end");
+            if (!options_.shotsDir.empty()) {
+                moves.wait(kTakeOffShotSeconds);
+                moves.shot("take-off");
+                moves.wait(kAfterTakeOffShotSeconds);
+                moves.shot("after the take-off");
+            }
             moves.tap(scene.centre(*menuButton));
             phase_ = Phase::Homeward;
         } else if (phase_ == Phase::Playing) {

@@ -7,7 +7,9 @@
 // which the script runner carries out like the lines of a script (setSource). A level, or a
 // menu, that makes no progress for 60 s of game time ends the run as failed, with one line naming
 // it and what was awaited; so does a touch it would send outside the picture the window shows
-// (on a bar, or beyond the window), which no player could make.
+// (on a bar, or beyond the window), which no player could make. With shots it also holds still on
+// each new screen until the idle hint shows the next move, and lingers over each level's
+// celebration, to shoot them.
 #pragma once
 
 #include "harness/autoplay/LevelPlayer.h"
@@ -45,6 +47,9 @@ private:
     void shot(std::vector<ScriptCommand>& out, const std::string& label);
     void menu(const std::string& screen, const SceneView& scene, Moves& moves);
 
+    // In runs with shots: the screen just arrived at waits untouched for the idle hint, once.
+    bool shootIdleHint(Moves& moves, double seconds);
+
     Options options_;
     Phase phase_ = Phase::ToLevel;
     bool failed_ = false;
@@ -55,6 +60,8 @@ private:
     double lastProgressTime_ = 0.0;
     double levelStart_ = 0.0;
     int shotCount_ = 0;
+    std::string shotScreen_;          // the running screen, named in the shots' file names
+    unsigned idleHintShotSerial_ = 0; // the scene whose idle hint was shot
     std::vector<std::pair<std::string, double>> levelTimes_;
     std::chrono::steady_clock::time_point wallStart_;
 };

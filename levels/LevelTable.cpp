@@ -20,7 +20,8 @@ constexpr LevelRow kLevels[] = {
      .player = "cabin",
      .benchScene = "cabin",
      .background = "I_bg.png",
-     .firstTouchLog = 1},
+     .firstTouchLog = 1,
+     .doneKey = "LevelDone_1"},
     {.number = 2,
      .screen = "Kitchen",
      .scene = Kitchen::createScene,
@@ -29,7 +30,8 @@ constexpr LevelRow kLevels[] = {
      .benchScene = "galley",
      .lockKey = "VideoLock_1",
      .background = "K_bg.png",
-     .firstTouchLog = 1},
+     .firstTouchLog = 1,
+     .doneKey = "LevelDone_2"},
     {.number = 3,
      .screen = "HiddenEx",
      .scene = HiddenEx::createScene,
@@ -37,7 +39,8 @@ constexpr LevelRow kLevels[] = {
      .player = "hidden",
      .benchScene = "hidden",
      .background = "I_bg.png",
-     .advertOnExit = false},
+     .advertOnExit = false,
+     .doneKey = "LevelDone_3"},
     {.number = 4,
      .screen = "Eating",
      .scene = Eating::createScene,
@@ -45,7 +48,8 @@ constexpr LevelRow kLevels[] = {
      .player = "meal",
      .benchScene = "meal",
      .lockKey = "VideoLock_2",
-     .background = "E_bg.png"},
+     .background = "E_bg.png",
+     .doneKey = "LevelDone_4"},
     {.number = 5,
      .screen = "Driver",
      .scene = Driver::createScene,
@@ -53,7 +57,8 @@ constexpr LevelRow kLevels[] = {
      .player = "cockpit",
      .benchScene = "cockpit",
      .setsWhichLevel = false,
-     .background = "Driver_bg.png"},
+     .background = "Driver_bg.png",
+     .doneKey = "LevelDone_5"},
     {.number = 6,
      .screen = "Exterior",
      .scene = Exterior::createScene,
@@ -62,7 +67,8 @@ constexpr LevelRow kLevels[] = {
      .benchScene = "exterior",
      .lockKey = "VideoLock_3",
      .setsWhichLevel = false,
-     .background = "Ex_bg.png"},
+     .background = "Ex_bg.png",
+     .doneKey = "LevelDone_6"},
 };
 
 constexpr bool filled(const char* text) {
@@ -70,14 +76,15 @@ constexpr bool filled(const char* text) {
 }
 
 // A table mistake fails the build: numbers 1, 2, 3... in order, each row with its screen name,
-// thumbnail, player, bench scene and background. (A function's address is not a constant in every
-// build, so the scenes are not checked here; the level table test builds each one.)
+// thumbnail, player, bench scene, background and done key. (A function's address is not a
+// constant in every build, so the scenes are not checked here; the level table test builds each
+// one.)
 constexpr bool wellFormed() {
     for (std::size_t i = 0; i < std::size(kLevels); ++i) {
         const LevelRow& row = kLevels[i];
         if (row.number != static_cast<int>(i) + 1 || !filled(row.screen) ||
             !filled(row.thumbnail) || !filled(row.player) || !filled(row.benchScene) ||
-            !filled(row.background)) {
+            !filled(row.background) || !filled(row.doneKey)) {
             return false;
         }
     }

@@ -24,6 +24,9 @@ struct LevelRow {
     const char* background = "";   // the frame's background picture
     int firstTouchLog = 0;         // touchLogCount at creation
     bool advertOnExit = true;      // full-screen advert on the menu button, next button, back key
+    // Store key set once the level has been played to its end (level select marks it done);
+    // absent, as in a store from before there were such keys, it reads as not done.
+    const char* doneKey = "";
 };
 
 std::span<const LevelRow> levelTable();

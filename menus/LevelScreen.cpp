@@ -28,6 +28,9 @@ int lastIndex() {
 
 constexpr const char* kBackgroundImage = "Level_bg.png";
 constexpr const char* kLockImage = "video ads.png";
+// The done mark: over the card's top right corner, in the card's own space (the card is 880 x 560).
+constexpr const char* kDoneImage = "Level_done.png";
+constexpr Vec2 kDoneFromTopRight{-60, -60};
 constexpr const char* kPageButtonImage = "setting_next.png";
 constexpr const char* kHomeImage = "home.png";
 constexpr const char* kCurtainImage = "Loading_Bg1.png";
@@ -62,7 +65,8 @@ engine::Store* store() {
     return engine::Director::instance().store();
 }
 
-bool isUnlocked(const char* key) {
+// A bool key of the store (a video lock, a done mark); absent reads false.
+bool isSet(const char* key) {
     engine::Store* s = store();
     return s && s->getBool(key);
 }
@@ -105,6 +109,7 @@ bool LevelScreen::init() {
         background->setScaleX(kWideBackgroundScaleX);
     }
     registerInputLater();
+    startIdleHint();
     return true;
 }
 
@@ -123,11 +128,20 @@ void LevelScreen::createThumbnails() {
         locks.push_back(lock);
     }
     for (const LevelRow& row : levelTable()) {
-        if (row.lockKey && !isUnlocked(row.lockKey)) {
+        if (row.lockKey && !isSet(row.lockKey)) {
             const auto i = static_cast<std::size_t>(row.number - 1);
             thumbnails[i]->setOpacity(kDimmed);
             locks[i]->setOpacity(kShown);
         }
+    }
+    for (const LevelRow& row : levelTable()) {
+        const auto i = static_cast<std::size_t>(row.number - 1);
+        const engine::Size size = thumbnails[i]->contentSize();
+        engine::Sprite* mark = createSprite(thumbnails[i], kDoneImage,
+                                            Vec2{size.width, size.height} + kDoneFromTopRight, 0,
+                                            indexedName("doneMarks", static_cast<int>(i)));
+        mark->setOpacity(isSet(row.doneKey) ? kShown : kHidden);
+        doneMarks.push_back(mark);
     }
 }
 
@@ -209,6 +223,15 @@ void LevelScreen::serveTap() {
     }
 }
 
+std::optional<HintMove> LevelScreen::nextMove() const {
+    // The page shown, once it has sprung up.
+    const engine::Sprite* shown = thumbnails[static_cast<std::size_t>(currentIndex)];
+    if (shown->scale() < 1.0f || shown->numberOfRunningActions() > 0) {
+        return std::nullopt;
+    }
+    return HintMove::tap(shown->position());
+}
+
 void LevelScreen::LevelRedirect() {
     engine::Director& director = engine::Director::instance();
     if (engine::AudioEngine* a = director.audio()) {
@@ -222,7 +245,7 @@ void LevelScreen::LevelRedirect() {
         const auto i = static_cast<std::size_t>(whichLevel - 1);
         locks[i]->setOpacity(kHidden);
         thumbnails[i]->setOpacity(kShown);
-        if (!isUnlocked(route->lockKey)) {
+        if (!isSet(route->lockKey)) {
             BridgeClass::ShowRewardedVideo();
             if (engine::Store* s = store()) {
                 // Unlocked for good: no other game's save on the same store takes it back.

@@ -1,7 +1,9 @@
 // LevelScreen: level select. Pages through the six level pictures one at a time, starts the one
 // shown (asking the host for a rewarded video the first time a locked level starts), and opens on
 // the last level behind a loading curtain when coming back from one. Owns the level numbering and
-// the video locks VideoLock_1..3 in the store.
+// the video locks VideoLock_1..3 in the store; marks each level played to its end (its done key in
+// the store, levels/LevelTable.h) with a star on its picture. A child who waits is shown the tap
+// on the picture (the idle hint).
 #pragma once
 
 #include "menus/MenuLayer.h"
@@ -27,6 +29,7 @@ public:
 
 protected:
     void serveTap() override;
+    std::optional<HintMove> nextMove() const override;
 
 private:
     void createThumbnails();
@@ -42,4 +45,6 @@ private:
     std::vector<engine::Sprite*> locks;
     int currentIndex = 0;
     engine::Sprite* loadingCurtain = nullptr;
+    // Not in the original layout: one star per thumbnail, its child, shown once the level is done.
+    std::vector<engine::Sprite*> doneMarks;
 };

@@ -39,6 +39,11 @@ constexpr SpriteRow kSmoke{.image = "MS_smoke.png", .pos = {1100, 382}, .z = -1,
 constexpr SpriteRow kSound{
     .image = "Sound-On.png", .pos = {850, 219}, .z = 5, .name = "soundButton"};
 constexpr const char* kBackgroundImage = "MS_background.png";
+// The sun stands where the background's glow is centred, picture point (96, 92) of the 1024 x 768
+// background; it is made right after the background, under everything else.
+constexpr const char* kSunImage = "MS_sun.png";
+constexpr engine::Vec2 kSunInBackground{96, 92};
+constexpr int kSunZ = 1;
 constexpr const char* kSoundOffImage = "Sound-OFF.png";
 constexpr float kWideBackgroundScaleX = 1.27f;
 
@@ -96,6 +101,14 @@ constexpr float kTitleSpringPeriod = 0.5f;
 constexpr float kTitleLockSeconds = 2.0f;
 constexpr float kQuitDelaySeconds = 0.5f;
 
+// The plane and the sun answer a tap: a few quick turns back and forth, locked (opacity 254, as
+// the title) until the wiggle is over.
+constexpr const char* kPlaneSound = "plane toot.mp3";
+constexpr const char* kSunSound = "sun twinkle.mp3";
+constexpr float kWiggleDegrees = 8.0f;
+constexpr float kWiggleStepSeconds = 0.1f;
+constexpr int kWiggles = 3;
+
 engine::AudioEngine* audio() {
     return engine::Director::instance().audio();
 }
@@ -131,9 +144,20 @@ bool MainScreen::init() {
     if (isIphone5) {
         background->setScaleX(kWideBackgroundScaleX);
     }
+    createSun();
     touchLogCount = 0;
     registerInputLater();
+    startIdleHint();
     return true;
+}
+
+void MainScreen::createSun() {
+    // On the background's own scale, so that it stays over the glow on every screen shape.
+    const engine::Vec2 centre = background->position();
+    const engine::Size size = background->contentSize();
+    const engine::Vec2 at{centre.x + (kSunInBackground.x - size.width / 2) * background->scaleX(),
+                          centre.y + (size.height / 2 - kSunInBackground.y)};
+    sun = createSprite(this, kSunImage, at, kSunZ, "sun");
 }
 
 void MainScreen::createTitle() {
@@ -232,7 +256,28 @@ void MainScreen::serveTap() {
         toggleSound();
     } else if (hit(title) && title->opacity() == kArmed) {
         tapTitle();
+    } else if (hit(plane) && plane->opacity() == kArmed) {
+        wiggle(plane, kPlaneSound);
+    } else if (hit(sun) && sun->opacity() == kArmed) {
+        wiggle(sun, kSunSound);
     }
+}
+
+void MainScreen::wiggle(engine::Sprite* sprite, const char* sound) {
+    sprite->setOpacity(kLocked);
+    playSound(sound);
+    std::vector<engine::ActionPtr> turns;
+    for (int i = 0; i < kWiggles; ++i) {
+        turns.push_back(engine::RotateTo::create(kWiggleStepSeconds, -kWiggleDegrees));
+        turns.push_back(engine::RotateTo::create(kWiggleStepSeconds, kWiggleDegrees));
+    }
+    turns.push_back(engine::RotateTo::create(kWiggleStepSeconds, 0.0f));
+    turns.push_back(engine::FadeIn::create(0.0f));
+    sprite->runAction(engine::Sequence::create(std::move(turns)));
+}
+
+std::optional<HintMove> MainScreen::nextMove() const {
+    return HintMove::tap(playButton->position());
 }
 
 void MainScreen::toggleSound() {

@@ -1,6 +1,8 @@
 // MainScreen: the first screen. Animated title, play (to level select), more games and rate (to
-// the host), the sound switch, a plane flying in; the back key ends the app. Input starts 2.0 s
-// after creation. Needs the director's audio; the host calls go through BridgeClass.
+// the host), the sound switch, a plane flying in and a smiling sun, which both wiggle and sound
+// when tapped; the back key ends the app. Input starts 2.0 s after creation; a child who waits is
+// shown the play button (the idle hint). Needs the director's audio; the host calls go through
+// BridgeClass.
 #pragma once
 
 #include "menus/MenuLayer.h"
@@ -20,6 +22,7 @@ public:
 
 protected:
     void serveTap() override;
+    std::optional<HintMove> nextMove() const override;
 
 private:
     void createTitle();
@@ -29,8 +32,11 @@ private:
     void createPlane();
     void createSmoke();
     void createSoundButton();
+    void createSun();
     void toggleSound();
     void tapTitle();
+    // A tapped plane or sun: a wiggle and its sound, then a short lock against the next tap.
+    void wiggle(engine::Sprite* sprite, const char* sound);
 
     // touchPoint, inset, touchLogCount, background: MenuLayer
     engine::Sprite* title = nullptr;
@@ -40,4 +46,6 @@ private:
     engine::Sprite* soundButton = nullptr;
     engine::Sprite* plane = nullptr;
     engine::Sprite* smoke = nullptr;
+    // Not in the original layout: the sun, cut out of the background so that it can wiggle.
+    engine::Sprite* sun = nullptr;
 };

@@ -14,6 +14,8 @@ constexpr const char* kRegisterKey = "setTouchRegister";
 constexpr const char* kEnableKey = "EnableTouch";
 constexpr float kWobbleMinDegrees = 1.0f;
 constexpr float kWobbleMaxDegrees = 5.0f;
+// Above every thing of either menu (the loading curtain is at 15).
+constexpr int kIdleHintZ = 50;
 
 } // namespace
 
@@ -21,7 +23,19 @@ void MenuLayer::registerInputLater() {
     scheduleOnce(kRegisterKey, kInputDelaySeconds, [this] { setTouchRegister(); });
 }
 
+void MenuLayer::startIdleHint() {
+    IdleHint::attach(
+        this, kIdleHintZ,
+        [this] {
+            engine::Director& director = engine::Director::instance();
+            return registered_ && director.eventDispatcher().isEnabled() &&
+                   !director.isInTransition();
+        },
+        [this] { return nextMove(); });
+}
+
 void MenuLayer::setTouchRegister() {
+    registered_ = true;
     engine::EventDispatcher& dispatcher = engine::Director::instance().eventDispatcher();
 
     auto touch = engine::EventListenerTouchOneByOne::create();

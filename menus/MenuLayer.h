@@ -4,9 +4,12 @@
 // Levels do not use this: their frame holds only its own touch listener (LevelFrame).
 #pragma once
 
+#include "app/IdleHint.h"
 #include "engine/input/EventListener.h"
 #include "engine/nodes/Layer.h"
 #include "engine/nodes/Sprite.h"
+
+#include <optional>
 
 class MenuLayer : public engine::Layer {
 public:
@@ -39,9 +42,16 @@ protected:
     virtual void serveTap() = 0;
     // Schedules setTouchRegister after the 2.0 s every screen waits before taking input.
     void registerInputLater();
+    // The idle hint over the screen's things (see IdleHint.h), showing nextMove.
+    void startIdleHint();
+    // What a child who waits should do here; nothing: no hint.
+    virtual std::optional<HintMove> nextMove() const = 0;
 
     engine::Vec2 touchPoint;
     float inset = 0.0f;
     int touchLogCount = 0;
     engine::Sprite* background = nullptr;
+
+private:
+    bool registered_ = false; // setTouchRegister has run
 };

@@ -1,6 +1,7 @@
 // The autoplay's player of the hidden objects: it takes the magnifier from its rest and carries
 // it, a little above the finger, over the faint object it has spotted, the lowest-numbered one
-// not yet found; after each find it waits for the pause to end and takes a shot.
+// not yet found; after each find it waits for the pause to end and takes a shot, and during the
+// first pause one more (the object flying to the panel while touches wait).
 #include "harness/autoplay/LevelPlayer.h"
 
 #include "engine/nodes/Node.h"
@@ -13,6 +14,7 @@ namespace {
 constexpr std::uint8_t kFound = 255;
 constexpr float kAboveFinger = 100.0f; // the magnifier floats this far above the finger
 constexpr int kDragMoves = 24;
+constexpr double kIntoThePause = 1.0; // after the finger lifts
 
 class HiddenPlayer : public LevelPlayer {
 public:
@@ -35,6 +37,10 @@ public:
             const engine::Vec2 to{spot.x, spot.y - kAboveFinger};
             moves.drag(from, to, kDragMoves);
             moves.up(to);
+            if (found == 0) {
+                moves.wait(kIntoThePause);
+                moves.shot("the first find");
+            }
             return;
         }
     }

@@ -33,6 +33,7 @@ constexpr const char* kDropSound = "put in dust bin.mp3";
 constexpr const char* kRubSound = "soap rub.mp3";
 constexpr float kRubSoundSeconds = 1.28f;
 constexpr const char* kTapSound = "tree tap.mp3";
+constexpr const char* kMissSound = "miss.mp3"; // a thing let go that goes home undone
 
 constexpr int kItemZ = 8;
 constexpr int kCarriedZ = 10;
@@ -297,6 +298,7 @@ void CabinCleaning::levelTouchBegan(engine::Touch*) {
         engine::Sprite* tool = panelItems[k];
         if (tool->boundingBox().containsPoint(touchPoint) && tool->numberOfRunningActions() == 0) {
             currentTool = k;
+            toolWorked_ = false;
             TapItem();
             ShowIndication();
             if (k == kYellowTool) {
@@ -400,6 +402,7 @@ void CabinCleaning::rubFloor() {
             ++floorDustCount;
         }
         rubSoundGate();
+        toolWorked_ = true;
         if (floorDustCount == kPairs) {
             useItem5_1->setScale(0.0f);
             useItem5->setScale(0.0f);
@@ -422,6 +425,7 @@ void CabinCleaning::rubWall() {
         wallDustHints[j]->setOpacity(0);
         const bool clean = rubAway(dust, kRubStep, kCleanBelow);
         rubSoundGate();
+        toolWorked_ = true;
         if (!clean) {
             continue;
         }
@@ -449,6 +453,7 @@ void CabinCleaning::rubYellow() {
         }
         const bool clean = rubAway(dust, kRubStep, kCleanBelow);
         rubSoundGate();
+        toolWorked_ = true;
         if (!clean) {
             continue;
         }
@@ -476,6 +481,7 @@ void CabinCleaning::tapWhite() {
             continue;
         }
         rubSoundGate();
+        toolWorked_ = true;
         whiteDustHints[1]->setOpacity(0);
         whiteDustHints[2]->setOpacity(0);
         playSFX(kTapSound);
@@ -528,6 +534,9 @@ void CabinCleaning::levelTouchEnded(engine::Touch*) {
                 whiteDustHints[n]->setOpacity(0);
             }
             soapBubbles->stop();
+            if (!toolWorked_) {
+                playSound(kMissSound);
+            }
             glideHome(panelItems[currentTool], panelItemHomes[currentTool]);
             if (currentTool == kFloorTool) {
                 panelItems[kFloorTool]->setVisible(true);
@@ -539,6 +548,7 @@ void CabinCleaning::levelTouchEnded(engine::Touch*) {
         return;
     }
     scheduleItemHints();
+    playSound(kMissSound);
     engine::Sprite* dustbin = panelItems[kDustbin];
     dustbin->stopAllActions();
     dustbin->setScale(1.0f);
@@ -546,6 +556,73 @@ void CabinCleaning::levelTouchEnded(engine::Touch*) {
     item->setLocalZOrder(kReturnedZ);
     glideHome(item, dustbinItemHomes[selectedItem]);
     selectedItem = kNoTool;
+}
+
+std::optional<HintMove> CabinCleaning::nextMove() const {
+    if (selectedItem != kNoTool || currentTool != kNoTool) {
+        return std::nullopt;
+    }
+    const engine::Vec2 lift{0, kCarryAbove};
+    if (itemCount < static_cast<int>(dustbinItems.size())) {
+        const engine::Vec2 mouth{kBinMouthX - inset + kBinMouthSize / 2,
+                                 layout_.binMouthY + kBinMouthSize / 2};
+        for (const engine::Sprite* item : dustbinItems) {
+            if (item->scaleX() > 0.0f) {
+                if (item->numberOfRunningActions() > 0) {
+                    return std::nullopt; // still gliding home
+                }
+                return HintMove::carry(item->position(), mouth, item->texture(), lift);
+            }
+        }
+        return std::nullopt;
+    }
+    // The tool shown on the panel, to the first of its dirt still there.
+    const auto dirty = [](const engine::Sprite* d) {
+        return d->opacity() > 0 && d->scaleX() > 0.0f;
+    };
+    const engine::Sprite* target = nullptr;
+    int tool = kNoTool;
+    for (int k = kWallTool; k <= kFloorTool && tool == kNoTool; ++k) {
+        if (panelItems[k]->scaleX() > 0.0f) {
+            tool = k;
+        }
+    }
+    if (tool == kNoTool || panelItems[tool]->numberOfRunningActions() > 0) {
+        return std::nullopt;
+    }
+    switch (tool) {
+    case kWallTool:
+        for (const engine::Sprite* d : wallDusts) {
+            if (dirty(d)) {
+                target = d;
+                break;
+            }
+        }
+        break;
+    case kYellowTool:
+        target = dirty(yellowDusts[1]) ? yellowDusts[1] : yellowDusts[2];
+        break;
+    case kWhiteTool:
+        target = dirty(whiteDusts[1]) ? whiteDusts[1] : whiteDusts[2];
+        break;
+    default:
+        target = dirty(floorDusts[1]) ? floorDusts[1] : floorDusts[2];
+        break;
+    }
+    if (!target || !dirty(target)) {
+        return std::nullopt;
+    }
+    const engine::Sprite* picked = panelItems[tool];
+    if (tool == kFloorTool) {
+        // Its working area stands off the finger: the finger goes where that area covers the dust.
+        HintMove move =
+            HintMove::carry(picked->position(), target->position() - layout_.floorHitBoxOffset,
+                            picked->texture(), {}, true);
+        move.pictureScale = picked->scaleX();
+        return move;
+    }
+    return HintMove::carry(picked->position(), target->position(), picked->texture(), lift,
+                           tool != kWhiteTool);
 }
 
 void CabinCleaning::beforeCompletionTest() {

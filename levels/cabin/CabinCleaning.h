@@ -41,6 +41,8 @@ protected:
     void beforeCompletionTest() override;
     bool isComplete() const override;
     void onComplete() override;
+    // A loose item carried into the bin, or the tool shown carried to its dirt.
+    std::optional<HintMove> nextMove() const override;
 
     std::vector<engine::Sprite*> dustbinItems;
     std::vector<engine::Sprite*> panelItems; // 0 the dustbin, 1..4 the tools
@@ -84,4 +86,6 @@ private:
     const CabinLayout& layout_;
     // Endless turns stacked on each loose item's hint arrow since the hints were last cleared.
     std::vector<int> stackedTurns_;
+    // The tool in hand has worked on its dirt since it was picked (else letting it go is a miss).
+    bool toolWorked_ = false;
 };

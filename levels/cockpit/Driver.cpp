@@ -73,6 +73,7 @@ constexpr std::uint8_t kScrewFalling = 254;
 constexpr std::uint8_t kScrewHole = 0;
 constexpr std::uint8_t kScrewBackIn = 253;
 constexpr const char* kScrewSound = "color_lump_disappear.mp3";
+constexpr const char* kMissSound = "miss.mp3"; // a thing let go that goes home undone
 constexpr float kScrewHold = 0.5f;
 constexpr Vec2 kScrewDrop{0, -150};
 constexpr float kScrewDropSeconds = 1.0f;
@@ -372,6 +373,7 @@ void Driver::pickTool() {
         }
         TapItem();
         WhichToolTouch = i;
+        clothWiped_ = false;
         engine::log(engine::LogPriority::Debug, kGameLogTag, "WhichToolTouch %d", i);
         if (i == kDashTool) {
             showHintsOn(dashScrews, kReady);
@@ -470,6 +472,7 @@ void Driver::wipeDust() {
         }
         closeGate(background, kBrushSoundSeconds);
     }
+    clothWiped_ = true;
     if (!rubAway(dust, kDustStep, kDustCleanBelow)) {
         return;
     }
@@ -592,6 +595,10 @@ void Driver::levelTouchEnded(engine::Touch*) {
 }
 
 void Driver::letGoOfTool() {
+    // A screwdriver still in hand has taken no screw out: each screw sends it home itself.
+    if (WhichToolTouch != kCloth || !clothWiped_) {
+        playSound(kMissSound);
+    }
     toolIcons[WhichToolTouch]->runAction(
         engine::MoveTo::create(kToolHomeSeconds, toolHomes[WhichToolTouch]));
     toolIcons[kSlotTool]->setRotation(0);
@@ -602,6 +609,7 @@ void Driver::letGoOfTool() {
 }
 
 void Driver::letGoOfWireEnd(int wire, bool left) {
+    playSound(kMissSound);
     wireTails[wire]->stop();
     park(wireTails[wire]);
     if (left) {
@@ -614,9 +622,73 @@ void Driver::letGoOfWireEnd(int wire, bool left) {
 }
 
 void Driver::letGoOfPlateScrew() {
+    playSound(kMissSound);
     plateScrews[heldPlateScrew]->runAction(
         engine::MoveTo::create(kPlateScrewHomeSeconds, plateScrewHomes[heldPlateScrew]));
     heldPlateScrew = -1;
+}
+
+// --- the idle hint -----------------------------------------------------------------------------
+
+std::optional<HintMove> Driver::nextMove() const {
+    const auto settled = [](const engine::Node* popup) {
+        return popup->scaleX() == 1.0f && idle(popup);
+    };
+    if (isOpen(itemPopup)) {
+        if (!settled(itemPopup) || slotItem->isVisible()) {
+            return std::nullopt;
+        }
+        return HintMove::tap(IdleHint::centreIn(*this, *useItems[1]));
+    }
+    if (isOpen(wirePopup)) {
+        if (!settled(wirePopup)) {
+            return std::nullopt;
+        }
+        for (int n = 1; n <= kWires; ++n) {
+            if (fullWires[n]->opacity() != kJoined) {
+                // From the loose end of the left half (its end sprite is not seen) to the right's.
+                return HintMove::carry(IdleHint::centreIn(*this, *leftEnds[n]),
+                                       IdleHint::centreIn(*this, *rightEnds[n]), "");
+            }
+        }
+        return std::nullopt;
+    }
+    const auto firstAt = [](const std::vector<engine::Sprite*>& screws, std::uint8_t opacity) {
+        const auto it = std::find_if(screws.begin(), screws.end(), [&](const engine::Sprite* s) {
+            return s->opacity() == opacity && idle(s);
+        });
+        return it == screws.end() ? nullptr : *it;
+    };
+    if (!isParked(plate) && idle(plate)) {
+        const engine::Sprite* hole = firstAt(slotScrews, kScrewHole);
+        const auto screw =
+            std::find_if(plateScrews.begin(), plateScrews.end(),
+                         [](const engine::Sprite* s) { return s->opacity() == kReady && idle(s); });
+        if (hole && screw != plateScrews.end()) {
+            return HintMove::carry((*screw)->position(), hole->position(), (*screw)->texture(),
+                                   kPlateScrewFromFinger);
+        }
+    }
+    for (int i = 0; i < kTools; ++i) {
+        const engine::Sprite* tool = toolIcons[i];
+        if (tool->opacity() != kReady || !idle(tool)) {
+            continue;
+        }
+        if (i == kCloth) {
+            return HintMove::carry(tool->position(), dust->position(), tool->texture(),
+                                   kClothFromFinger, true);
+        }
+        const engine::Sprite* screw = firstAt(i == kDashTool ? dashScrews : slotScrews, kReady);
+        if (!screw) {
+            continue;
+        }
+        // The tool rides at one offset from the finger and works at its tip, at another.
+        const Vec2 toolFrom = i == kDashTool ? kDashToolFromFinger : kSlotToolFromFinger;
+        const Vec2 tipFrom = i == kDashTool ? kDashTipFromFinger : kSlotTipFromFinger;
+        return HintMove::carry(tool->position(), screw->position() - tipFrom + toolFrom,
+                               tool->texture(), toolFrom);
+    }
+    return std::nullopt;
 }
 
 // --- shared steps ------------------------------------------------------------------------------

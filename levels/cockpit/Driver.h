@@ -46,6 +46,9 @@ protected:
     void levelTouchMoved(engine::Touch* touch) override;
     void levelTouchEnded(engine::Touch* touch) override;
     bool isComplete() const override;
+    // A device to tap, a wire end to its other end, a plate screw to a hole, or a ready tool to
+    // its work, whichever the cockpit offers now.
+    std::optional<HintMove> nextMove() const override;
 
 private:
     // Touch began.
@@ -111,4 +114,6 @@ private:
     engine::Vec2 plateHome;
     std::array<engine::Vec2, 10> plateScrewHomes{}; // 0 to 5
     int heldPlateScrew = -1;
+    // The cloth in hand has wiped since it was picked (else letting it go is a miss).
+    bool clothWiped_ = false;
 };

@@ -9,6 +9,7 @@
 #include "engine/actions/Actions.h"
 #include "engine/base/Assert.h"
 #include "engine/director/Director.h"
+#include "engine/store/Store.h"
 #include "levels/LevelTable.h"
 
 namespace {
@@ -71,6 +72,11 @@ bool LevelFrame::init() {
     touchLogCount = row_.firstTouchLog;
     scheduleOnce(kRegisterKey, kInputDelaySeconds, [this] { setTouchRegister(); });
 
+    // Made before the buttons at their z-order, so it draws above every thing of the level made
+    // until now and under the buttons.
+    idleHint_ = IdleHint::attach(
+        this, kButtonZ, [this] { return waitingForTouch(); }, [this] { return hintMove(); });
+
     menuButton = createSprite(this, kMenuImage, {kButtonEdge - inset, win.height - kButtonEdge},
                               kButtonZ, "menuButton");
     nextButton =
@@ -116,6 +122,22 @@ void LevelFrame::HoldTouchOFF(float seconds) {
     DisableTouch();
     unschedule(kEnableKey);
     scheduleOnce(kEnableKey, seconds, [this] { EnableTouch(); });
+    if (idleHint_) {
+        idleHint_->holdCue(touchPoint, seconds);
+    }
+}
+
+bool LevelFrame::waitingForTouch() const {
+    return touchListener && touchListener->isEnabled() && !leaving_ &&
+           !engine::Director::instance().isInTransition();
+}
+
+std::optional<HintMove> LevelFrame::hintMove() const {
+    if (!complete_) {
+        return nextMove();
+    }
+    const engine::Sprite* onward = nextLevelRow(row_) ? nextButton : menuButton;
+    return HintMove::tap(onward->position());
 }
 
 void LevelFrame::pressAndLeave(engine::Sprite* button, SceneFactory to) {
@@ -184,6 +206,11 @@ void LevelFrame::LevelComplete() {
 }
 
 void LevelFrame::celebrate() {
+    complete_ = true;
+    if (engine::Store* store = engine::Director::instance().store()) {
+        store->setBool(row_.doneKey, true);
+        store->flush();
+    }
     const engine::Size win = designSize();
     setParticle(this, {win.width / 2, win.height / 2}, true);
     // The last level has no next one: its way on is the menu.

@@ -11,10 +11,13 @@
 // the next button or the back key has started the way out, further exits do nothing.
 #pragma once
 
+#include "app/IdleHint.h"
 #include "app/ScreenSupport.h"
 #include "engine/input/EventListener.h"
 #include "engine/nodes/Layer.h"
 #include "engine/nodes/Sprite.h"
+
+#include <optional>
 
 struct LevelRow;
 
@@ -56,11 +59,16 @@ protected:
     virtual void beforeCompletionTest() {}
     virtual bool isComplete() const { return false; }
     virtual void onComplete() {}
+    // The level's next move as the idle hint shows it to a child who waits (see IdleHint.h), read
+    // from the level's state: what is ready to take and where it goes; nothing when no move is
+    // ready. Once the level is complete the frame shows its own (the button that leads on).
+    virtual std::optional<HintMove> nextMove() const { return std::nullopt; }
 
     // Levels 1, 2, 4 and 5 make this public.
     void LevelComplete();
     // The end-of-level celebration: phase sparkles, then the next button (the last level: the menu
-    // button) pulses for ever.
+    // button) pulses for ever. The level counts as done from then on (its key in the store, read
+    // by level select).
     void celebrate();
 
     int levelNumber() const;
@@ -76,7 +84,13 @@ protected:
 
 private:
     void pressAndLeave(engine::Sprite* button, SceneFactory to);
+    // Whether the level takes touches now: listening, no hold, not leaving, no fade.
+    bool waitingForTouch() const;
+    std::optional<HintMove> hintMove() const;
 
     const LevelRow& row_;
-    bool leaving_ = false; // an exit of this visit has started
+    bool leaving_ = false;  // an exit of this visit has started
+    bool complete_ = false; // the celebration has run
+    // Above the level's things, below the top buttons.
+    IdleHint* idleHint_ = nullptr;
 };

@@ -167,6 +167,20 @@ constexpr float kReturnHold = 0.5f;
 constexpr float kJobHold = 1.0f;
 constexpr float kRepairHold = 2.0f;
 constexpr int kFanSprayUsed = 1; // the fan spray picture's tag once it has opened the popup
+constexpr const char* kMissSound = "miss.mp3"; // a thing let go that goes home undone
+
+// --- the finale --------------------------------------------------------------------------------
+// Once the celebration has begun, the plane rolls a little towards its nose (on the left),
+// speeding up, then lifts its nose and climbs out of the screen at the top left.
+constexpr const char* kTakeoffSound = "takeoff.mp3";
+constexpr float kTakeoffWait = 0.6f;
+constexpr Vec2 kRoll{-160, 0};
+constexpr float kRollSeconds = 0.9f;
+constexpr float kNoseUp = 12.0f; // degrees, clockwise: the nose is on the left
+constexpr float kNoseUpSeconds = 0.6f;
+constexpr Vec2 kClimb{-1400, 700};
+constexpr float kClimbSeconds = 2.2f;
+constexpr float kSpeedUp = 2.0f;
 
 engine::Vec2 designCentre() {
     const engine::Size win = designSize();
@@ -351,6 +365,9 @@ void Exterior::levelTouchMoved(engine::Touch*) {
 
 void Exterior::levelTouchEnded(engine::Touch*) {
     playSFX("");
+    if ((!checkWhichTool(-1) && !toolWorked_) || draggedItem != 0) {
+        playSound(kMissSound);
+    }
     toolTouchEnd();
 }
 
@@ -362,6 +379,7 @@ void Exterior::pickTool() {
             continue;
         }
         TapItem();
+        toolWorked_ = false;
         tool->setOpacity(kInHand);
         useTools[i]->setPosition(touchPoint);
         useTools[i]->setLocalZOrder(kUseToolZ);
@@ -443,6 +461,7 @@ void Exterior::foam() {
             continue;
         }
         ++spotCount;
+        toolWorked_ = true;
         spot->stopAllActions();
         spot->setPosition(spotHomes[i]);
         spot->setOpacity(kFoamed);
@@ -469,6 +488,7 @@ void Exterior::shower() {
             continue;
         }
         ++spotCount;
+        toolWorked_ = true;
         rubAway(dust1, kMudPerRinse, 0);
         spot->setTexture(kDropImage);
         spot->stopAllActions();
@@ -494,6 +514,7 @@ void Exterior::blow() {
         if (spot->boundingBox().intersectsRect(area) && spot->opacity() == kDropShown) {
             spot->setOpacity(kDried);
             ++spotCount;
+            toolWorked_ = true;
         }
     }
     // No praise here, and spotCount stays at its full count: no later job reads it.
@@ -546,6 +567,7 @@ void Exterior::wipe() {
         return;
     }
     soundGate(soundTimer, kTowelGate.sound, kTowelGate.seconds);
+    toolWorked_ = true;
     if (rubAway(dust2, kTowelStep, kCleanBelow)) {
         dust2->setOpacity(0);
         endLevel();
@@ -557,6 +579,102 @@ void Exterior::endLevel() {
     whichTool = -1;
     park(sidePanel);
     park(useTools[Towel]);
+    takeOff();
+}
+
+void Exterior::takeOff() {
+    plane->runAction(engine::Sequence::create(
+        engine::DelayTime::create(kTakeoffWait),
+        engine::CallFunc::create([] { playSound(kTakeoffSound); }),
+        engine::EaseIn::create(engine::MoveBy::create(kRollSeconds, kRoll), kSpeedUp),
+        engine::Spawn::create(
+            engine::RotateTo::create(kNoseUpSeconds, kNoseUp),
+            engine::EaseIn::create(engine::MoveBy::create(kClimbSeconds, kClimb), kSpeedUp))));
+}
+
+// --- the idle hint -----------------------------------------------------------------------------
+
+std::optional<HintMove> Exterior::nextMove() const {
+    if (!checkWhichTool(-1) || draggedItem != 0) {
+        return std::nullopt;
+    }
+    const auto ready = [](const engine::Node* n) {
+        return n->scaleX() > 0.0f && n->isVisible() && n->numberOfRunningActions() == 0;
+    };
+    if (popupOpen()) {
+        if (fanPopup->scaleX() < 1.0f || fanPopup->numberOfRunningActions() > 0) {
+            return std::nullopt;
+        }
+        const engine::Sprite* spray = popupItems[1];
+        const engine::Sprite* wing = popupItems[2];
+        if (ready(spray) && fanCrack->scaleX() > 0.0f) {
+            return HintMove::carry(spray->position(), fanCrack->position(), spray->texture());
+        }
+        if (ready(wing) && fanWing->scaleX() == 0.0f) {
+            HintMove move = HintMove::carry(wing->position(), fanWing->position(), wing->texture());
+            move.pictureScale = wing->scaleX();
+            return move;
+        }
+        return std::nullopt;
+    }
+    const engine::Sprite* offered = panelTools[currentStep];
+    if (isParked(sidePanel) || offered->scaleX() <= 0.0f || offered->opacity() != kOnPanel) {
+        return std::nullopt;
+    }
+    const Vec2 from = IdleHint::centreIn(*this, *offered);
+    const auto firstSpot = [this](auto wanted) -> const engine::Sprite* {
+        for (const engine::Sprite* spot : spots) {
+            if (wanted(spot->opacity())) {
+                return spot;
+            }
+        }
+        return nullptr;
+    };
+    const auto centreOf = [](const Rect& area) {
+        return Vec2{area.origin.x + area.size.width / 2, area.origin.y + area.size.height / 2};
+    };
+    const engine::Sprite* used = useTools[currentStep];
+    switch (currentStep) {
+    case Foam:
+        if (const engine::Sprite* spot = firstSpot([](std::uint8_t o) { return o != kFoamed; })) {
+            return HintMove::carry(from, spot->position() - centreOf(kFoamArea), used->texture(),
+                                   kHandOffset, true);
+        }
+        break;
+    case Shower:
+    case Blower: {
+        // The hoses work at the finger; the picture under the hand is the one on the panel.
+        const bool shower = currentStep == Shower;
+        const std::uint8_t wanted = shower ? kFoamed : kDropShown;
+        if (const engine::Sprite* spot =
+                firstSpot([wanted](std::uint8_t o) { return o == wanted; })) {
+            const Rect& area = shower ? kShowerArea : kBlowerArea;
+            return HintMove::carry(from, spot->position() - centreOf(area), offered->texture(), {},
+                                   true);
+        }
+        break;
+    }
+    case Spray:
+        for (int j = 1; j <= 2; ++j) {
+            if (injuries[j]->scaleX() > 0.0f) {
+                return HintMove::carry(from, injuries[j]->position(), used->texture(), kHandOffset);
+            }
+        }
+        break;
+    case FanSpray:
+        if (used->tag() == -1) {
+            return HintMove::carry(from, kFanOnPlane, used->texture(), kHandOffset);
+        }
+        break;
+    case Towel:
+        if (dust2->opacity() > 0) {
+            return HintMove::carry(from, dust2->position(), used->texture(), kHandOffset, true);
+        }
+        break;
+    default:
+        break;
+    }
+    return std::nullopt;
 }
 
 // --- the fan repair popup ----------------------------------------------------------------------
@@ -565,6 +683,7 @@ void Exterior::pickPopupItem() {
     for (int i = 1; i <= 2; ++i) {
         if (hits(popupItems[i], touchPoint) && popupItems[i]->scaleX() > 0.0f) {
             draggedItem = i;
+            toolWorked_ = false;
             TapItem();
             if (i == 1) {
                 iceSprayEmitter->start();

@@ -4,7 +4,7 @@
 // the fan repair popup (crack, spare wing, turning fan), and the towel that wipes the last dirt
 // away. The frame (LevelFrame) gives it its background, top buttons, deferred input, hold, back
 // key and touch log; the level celebrates inside its towel handling, after which the menu button
-// pulses and nothing can be picked any more.
+// pulses, the washed plane takes off across the screen, and nothing can be picked any more.
 #pragma once
 
 #include "levels/common/LevelFrame.h"
@@ -41,6 +41,9 @@ protected:
     void levelTouchBegan(engine::Touch* touch) override;
     void levelTouchMoved(engine::Touch* touch) override;
     void levelTouchEnded(engine::Touch* touch) override;
+    // The tool the panel offers carried to its work, or in the fan popup the spray to the crack
+    // and the spare wing to its place.
+    std::optional<HintMove> nextMove() const override;
 
 private:
     bool popupOpen() const;
@@ -57,6 +60,8 @@ private:
     void dragSpareWing();
     void closeFanPopup();
     void endLevel();
+    // The finale: the washed plane rolls and takes off across the screen.
+    void takeOff();
     void stopToolSound();
     // The next job's tool: currentStep moves on and the panel shows only that tool.
     void offerTool(int step);
@@ -92,5 +97,8 @@ private:
     std::array<engine::Sprite*, 3> popupItems{}; // entries 1 and 2
     int draggedItem = 0;
     int spotCount = 0;
+    // The tool in hand has done some of its job since it was picked (else letting it go is a
+    // miss).
+    bool toolWorked_ = false;
     // menuButton, nextButton: LevelFrame
 };

@@ -50,6 +50,7 @@ constexpr float kFindHoldSeconds = 3.0f;
 constexpr float kPulseScale = 1.1f;
 constexpr float kPulseStepSeconds = 0.2f;
 constexpr float kReturnSeconds = 0.2f;
+constexpr const char* kMissSound = "miss.mp3";
 constexpr float kJumpSeconds = 1.0f;
 constexpr float kJumpHeight = 100.0f;
 
@@ -139,9 +140,24 @@ void HiddenEx::levelTouchMoved(engine::Touch*) {
 
 void HiddenEx::levelTouchEnded(engine::Touch*) {
     if (holdingMagnifier == 1) {
+        playSound(kMissSound); // it goes home without a find
         magnifier->runAction(engine::MoveTo::create(kReturnSeconds, magnifierHome));
         holdingMagnifier = 0;
     }
+}
+
+std::optional<HintMove> HiddenEx::nextMove() const {
+    if (holdingMagnifier == 1 || magnifier->numberOfRunningActions() > 0) {
+        return std::nullopt;
+    }
+    for (int i = 1; i <= kObjects; ++i) {
+        const engine::Sprite* object = hiddenItems[index(i)];
+        if (object->opacity() != kFoundOpacity) {
+            return HintMove::carry(magnifier->position(), object->position() - kLensOffset,
+                                   magnifier->texture(), {0, kAboveFinger});
+        }
+    }
+    return std::nullopt;
 }
 
 void HiddenEx::find(int i) {

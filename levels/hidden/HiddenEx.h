@@ -31,6 +31,8 @@ protected:
     void levelTouchBegan(engine::Touch* touch) override;
     void levelTouchMoved(engine::Touch* touch) override;
     void levelTouchEnded(engine::Touch* touch) override;
+    // The magnifier carried over the first object not found yet.
+    std::optional<HintMove> nextMove() const override;
 
 private:
     // Object i lights up under the magnifier: the magnifier frames it and pulses, touches pause,

@@ -68,18 +68,26 @@ constexpr float kIdleFrameSeconds = 0.1f;
 constexpr float kIdlePauseMin = 2.0f;
 constexpr float kIdlePauseRange = 3.0f;
 
-// The serving places: 1 and 2 on the left side, 3 and 4 on the right.
+// The serving places: 1 and 2 on the left side, 3 and 4 on the right, each the plate a passenger
+// holds out (the near two rows; the back row waits with empty hands).
 struct ServePlace {
-    Vec2 pos;     // before the inset
-    float side;   // -1: the inset moves it left; +1: right
-    float sweetX; // the sweet's rest beside the place: 5 inward of it
+    Vec2 pos;      // before the inset
+    float side;    // -1: the inset moves it left; +1: right
+    float sweetX;  // the sweet's rest beside the place: 5 inward of it
+    int passenger; // the row of the passenger holding its plate, on the place's side
 };
 constexpr ServePlace kServePlaces[kPlaces] = {
-    {.pos = {63, 479}, .side = -1, .sweetX = 5},
-    {.pos = {223, 446}, .side = -1, .sweetX = 5},
-    {.pos = {796, 459}, .side = 1, .sweetX = -5},
-    {.pos = {948, 439}, .side = 1, .sweetX = -5},
+    {.pos = {63, 479}, .side = -1, .sweetX = 5, .passenger = 3},
+    {.pos = {223, 446}, .side = -1, .sweetX = 5, .passenger = 2},
+    {.pos = {796, 459}, .side = 1, .sweetX = -5, .passenger = 2},
+    {.pos = {948, 439}, .side = 1, .sweetX = -5, .passenger = 3},
 };
+// A served passenger's hop: done within the serving's hold of touches, even after the cookies'
+// 0.9 s, so the passengers stand still whenever the child can touch again.
+constexpr float kHopSeconds = 0.25f;
+constexpr float kHopHeight = 14.0f;
+constexpr const char* kHappySound = "passenger happy.mp3";
+constexpr const char* kMissSound = "miss.mp3";
 
 constexpr const char* kPanelImage = "E_Panel.png";
 constexpr float kPanelY = 95.0f; // at half the design width
@@ -236,6 +244,7 @@ void Eating::levelTouchEnded(engine::Touch*) {
     if (heldMealItem == -1) {
         return;
     }
+    playSound(kMissSound);
     mealItems[index(heldMealItem)]->runAction(
         engine::MoveTo::create(kHomeSeconds, mealItemHomes[index(heldMealItem)]));
     heldMealItem = -1;
@@ -282,20 +291,61 @@ void Eating::serve(int n, int k) {
     heldMealItem = -1;
 }
 
+void Eating::cheer(int k) {
+    const ServePlace& place = kServePlaces[k - 1];
+    engine::Sprite* passenger =
+        (place.side < 0 ? leftCharacters : rightCharacters)[index(place.passenger)];
+    // Smiling (the picture of their blink, eyes shut with joy) while they hop.
+    const int row = place.passenger;
+    const char* plain = place.side < 0 ? kLeftCharacterFormat : kRightCharacterFormat;
+    const char* smile = place.side < 0 ? kLeftCharacterBlinkFormat : kRightCharacterBlinkFormat;
+    passenger->setTexture(numberedPicture(smile, row));
+    passenger->runAction(engine::Sequence::create(
+        engine::JumpTo::create(kHopSeconds, passenger->position(), kHopHeight, 1),
+        engine::CallFunc::create(
+            [passenger, plain, row] { passenger->setTexture(numberedPicture(plain, row)); })));
+    playSound(kHappySound);
+}
+
+std::optional<HintMove> Eating::nextMove() const {
+    if (heldMealItem != -1) {
+        return std::nullopt;
+    }
+    const int k = servedCount % kPlaces + 1;
+    for (int n = 1; n <= kItems; ++n) {
+        const engine::Sprite* item = mealItems[index(n)];
+        if (item->tag() == kServedTag) {
+            continue;
+        }
+        if (item->numberOfRunningActions() > 0) {
+            return std::nullopt;
+        }
+        Vec2 to = servePoints[index(k)];
+        if (kMealItems[n - 1].kind == Kind::Sweet) {
+            to.y += kSweetTestAbove;
+        }
+        return HintMove::carry(item->position(), to, item->texture(), {0, kAboveFinger});
+    }
+    return std::nullopt;
+}
+
 void Eating::servedDrink(int k) {
     mealItems[1]->setTexture(kMealItems[0].used);
+    cheer(k);
     setParticle(this, servePoints[index(k)], false);
     ++servedCount;
     LevelComplete();
 }
 
 void Eating::servedSweet(int k) {
+    cheer(k);
     ++servedCount;
     LevelComplete();
     setParticle(this, servePoints[index(k)], false);
 }
 
 void Eating::servedCookie(int k) {
+    cheer(k);
     setParticle(this, servePoints[index(k)], false);
     ++servedCount;
     LevelComplete();
@@ -303,6 +353,7 @@ void Eating::servedCookie(int k) {
 
 void Eating::servedBanana(int k) {
     mealItems[5]->setTexture(kMealItems[4].used);
+    cheer(k);
     setParticle(this, servePoints[index(k)], false);
     ++servedCount;
     LevelComplete();

@@ -1,7 +1,8 @@
 // Eating: the passenger meal level (level 4). Six passengers sit three on each side of the aisle,
 // each blinking now and then; the child drags the five meal items from the tray to the four
-// serving places, and each item is served once: a drink is emptied, a sweet kept, the cookies
-// eaten, the banana peeled. The fifth serving ends the level. The frame (LevelFrame) gives the
+// serving places, the plates the four hungry passengers hold out, and each item is served once: a
+// drink is emptied, a sweet kept, the cookies eaten, the banana peeled, and the passenger served
+// hops in their seat. The fifth serving ends the level. The frame (LevelFrame) gives the
 // background, top buttons, deferred input, hold, back key and the celebration.
 #pragma once
 
@@ -33,6 +34,8 @@ protected:
     void levelTouchMoved(engine::Touch* touch) override;
     void levelTouchEnded(engine::Touch* touch) override;
     bool isComplete() const override;
+    // The first item not served yet, carried to the next of the four places in turn.
+    std::optional<HintMove> nextMove() const override;
 
 private:
     // Item n is served at place k: the served mark, the hold, and the item's own serving action,
@@ -43,6 +46,8 @@ private:
     void servedSweet(int k);
     void servedCookie(int k);
     void servedBanana(int k);
+    // The passenger who holds out the plate of place k: a little hop and a happy sound.
+    void cheer(int k);
 
     // Numbered from 1, as the pictures are; entry 0 stays empty.
     std::array<engine::Sprite*, 4> rightChairs{};
