@@ -559,7 +559,7 @@ void CabinCleaning::levelTouchEnded(engine::Touch*) {
 }
 
 std::optional<HintMove> CabinCleaning::nextMove() const {
-    if (selectedItem != kNoTool || currentTool != kNoTool) {
+    if (selectedItem != kNoTool) {
         return std::nullopt;
     }
     const engine::Vec2 lift{0, kCarryAbove};
@@ -580,8 +580,10 @@ std::optional<HintMove> CabinCleaning::nextMove() const {
     const auto dirty = [](const engine::Sprite* d) {
         return d->opacity() > 0 && d->scaleX() > 0.0f;
     };
+    // The tool in use, if a touch that ended while touches were held left one (the next touch
+    // takes it again), else the one shown on the panel.
     const engine::Sprite* target = nullptr;
-    int tool = kNoTool;
+    int tool = currentTool;
     for (int k = kWallTool; k <= kFloorTool && tool == kNoTool; ++k) {
         if (panelItems[k]->scaleX() > 0.0f) {
             tool = k;
@@ -612,17 +614,20 @@ std::optional<HintMove> CabinCleaning::nextMove() const {
     if (!target || !dirty(target)) {
         return std::nullopt;
     }
+    // The finger presses on the middle of the tool's picture (tools 2 and 4 are anchored at an
+    // edge) and carries it so that its position reaches the dirt.
     const engine::Sprite* picked = panelItems[tool];
+    const engine::Vec2 middle = IdleHint::centreIn(*this, *picked);
     if (tool == kFloorTool) {
-        // Its working area stands off the finger: the finger goes where that area covers the dust.
-        HintMove move =
-            HintMove::carry(picked->position(), target->position() - layout_.floorHitBoxOffset,
-                            picked->texture(), {}, true);
-        move.pictureScale = picked->scaleX();
-        return move;
+        // Its working area stands off the finger, and the picture the child sees while dragging
+        // is useItem5's, at its own offset from the finger.
+        const engine::Vec2 finger = target->position() - layout_.floorHitBoxOffset;
+        return HintMove::carry(middle, finger + layout_.useItem5Offset, useItem5->texture(),
+                               layout_.useItem5Offset, true);
     }
-    return HintMove::carry(picked->position(), target->position(), picked->texture(), lift,
-                           tool != kWhiteTool);
+    const engine::Vec2 fromPosition = middle - picked->position();
+    return HintMove::carry(middle, target->position() + fromPosition, picked->texture(),
+                           lift + fromPosition, tool != kWhiteTool);
 }
 
 void CabinCleaning::beforeCompletionTest() {

@@ -217,6 +217,28 @@ TEST_P(EachLevelsMove, AThingLetGoThatGoesHomeUndoneSoundsAMissAndOneThatWorkedD
     EXPECT_EQ(effectCount("miss.mp3"), 1);
 }
 
+TEST_P(EachLevelsMove, FollowingTheHandAgainAndAgainPlaysTheLevelToItsEnd) {
+    start(GetParam().scene);
+    const auto over = [this] {
+        return sprite("nextButton")->scale() > 0.0f ||
+               sprite("menuButton")->numberOfRunningActions() > 0;
+    };
+    int follows = 0;
+    for (; follows < 150 && !over(); ++follows) {
+        for (int frames = 0; frames < 20 * 60 && !hint()->showing() && !over(); ++frames) {
+            frame();
+        }
+        if (over()) {
+            break;
+        }
+        ASSERT_TRUE(hint()->showing()) << "after " << follows << " moves, no move shown";
+        follow(*hint()->shownMove());
+        wait(0.2f);
+    }
+    wait(1.0f);
+    EXPECT_TRUE(over()) << follows << " moves";
+}
+
 INSTANTIATE_TEST_SUITE_P(Levels, EachLevelsMove, ::testing::ValuesIn(kLevelMoves),
                          [](const ::testing::TestParamInfo<LevelMove>& info) {
                              return std::string(info.param.name);
