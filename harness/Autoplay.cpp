@@ -26,8 +26,9 @@ constexpr double kStallSeconds = 60.0;
 constexpr double kLookAgainSeconds = 0.1; // when there is nothing to do yet
 constexpr double kPageSpringSeconds = 1.2;
 // Shots: the idle hint shows 5 s after the screen listens; a tap hint is pressed 0.5 s later, a
-// drag hint is halfway 1.0 s later. The celebration is shot when its confetti is falling, the last
-// level's finale when the plane is climbing away and once it has gone.
+// drag hint is halfway 1.0 s later. Every level's celebration is watched for a while before the
+// autoplay goes on (shot when its confetti is falling), the last level's finale until the plane
+// has gone (shot when it climbs away and once it has gone).
 constexpr double kTapHintShotSeconds = 5.5;
 constexpr double kDragHintShotSeconds = 6.0;
 constexpr double kCelebrationShotSeconds = 1.5;
@@ -271,10 +272,8 @@ bool Autoplay::next(std::vector<ScriptCommand>& out) {
         if (phase_ == Phase::Playing && nextButton && nextButton->scale() > 0.0f) {
             finishLevel();
             moves.shot("end");
-            if (!options_.shotsDir.empty()) {
-                moves.wait(kCelebrationShotSeconds);
-                moves.shot("celebration");
-            }
+            moves.wait(kCelebrationShotSeconds);
+            moves.shot("celebration");
             moves.tap(scene.centre(*nextButton));
             phase_ = Phase::Leaving;
         } else if (phase_ == Phase::Playing && menuButton &&
@@ -282,12 +281,10 @@ bool Autoplay::next(std::vector<ScriptCommand>& out) {
             // The last level pulses its menu button at its end.
             finishLevel();
             moves.shot("end");
-            if (!options_.shotsDir.empty()) {
-                moves.wait(kTakeOffShotSeconds);
-                moves.shot("take-off");
-                moves.wait(kAfterTakeOffShotSeconds);
-                moves.shot("after the take-off");
-            }
+            moves.wait(kTakeOffShotSeconds);
+            moves.shot("take-off");
+            moves.wait(kAfterTakeOffShotSeconds);
+            moves.shot("after the take-off");
             moves.tap(scene.centre(*menuButton));
             phase_ = Phase::Homeward;
         } else if (phase_ == Phase::Playing) {

@@ -7,9 +7,9 @@
 // which the script runner carries out like the lines of a script (setSource). A level, or a
 // menu, that makes no progress for 60 s of game time ends the run as failed, with one line naming
 // it and what was awaited; so does a touch it would send outside the picture the window shows
-// (on a bar, or beyond the window), which no player could make. With shots it also holds still on
-// each new screen until the idle hint shows the next move, and lingers over each level's
-// celebration, to shoot them.
+// (on a bar, or beyond the window), which no player could make. It watches each level's
+// celebration for a moment, the last level's take-off to its end; with shots it also holds still
+// on each new screen until the idle hint shows the next move, to shoot it.
 #pragma once
 
 #include "harness/autoplay/LevelPlayer.h"
