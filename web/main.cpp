@@ -231,6 +231,7 @@ void start() {
     Game& g = *gGame;
     g.store = std::make_unique<engine::Store>(std::string(kStoreFolder) + "/store");
     g.store->setOnFlushed(engine::syncLastingStorage);
+    g.store->setBeforeReread(engine::refreshLastingStorage);
 
     const bool stepped = g.startup->scripted() || g.options.driver;
     g.platform = std::make_unique<engine::WebPlatform>(stepped, g.options.driver);

@@ -1,14 +1,19 @@
-// LastingStorage: a folder of the page's file system kept across visits in the browser's
-// IndexedDB (emscripten's IDBFS), for the store's file. mount() copies what the browser kept into
-// the folder and calls back when it is there (before the first scene, so the store reads it);
-// sync() copies the folder back, one copy at a time (a sync asked for during one runs after it).
-// A browser without IndexedDB (a private window of some) keeps the folder for the visit only,
-// with one log line. Needs emscripten's IDBFS (-lidbfs.js).
+// LastingStorage: the regular files of a folder of the page's file system (the store's) kept
+// across visits, in the browser's IndexedDB and, written at once with every save, in the page's
+// localStorage, so that a save that has returned survives the page going away in the same moment
+// (IndexedDB's write is still under way then and goes with the page). mount() puts back what the
+// browser kept, the newer of the two, and calls back when it is there (before the first scene, so
+// the store reads it); sync() keeps the folder now (called after every save); refresh() brings in
+// what another page of the game (a second tab) saved since, before a save reads the store again.
+// A record the page cannot use is dropped with one line and saved anew; without IndexedDB (a
+// private window of some browsers) localStorage alone keeps the files, with one line. The
+// JavaScript is LastingStorage.js.
 #pragma once
 
 namespace engine {
 
 void mountLastingStorage(const char* folder, void (*loaded)());
 void syncLastingStorage();
+void refreshLastingStorage();
 
 } // namespace engine

@@ -28,14 +28,14 @@ target_link_options(planecare PRIVATE
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=128MB
   -sEXPORTED_RUNTIME_METHODS=FS,ccall
   -sMINIFY_HTML=0
-  -lidbfs.js
   "--js-library=${web_dir}/WebAudio.js"
+  "--js-library=${web_dir}/LastingStorage.js"
   "--shell-file=${web_dir}/shell.html"
   "--preload-file=${PLANECARE_WEB_ASSETS}@/assets"
   "--preload-file=${web_scripts_dir}@/scripts"
   "--exclude-file=${PLANECARE_WEB_ASSETS}/.assets")
 set_property(TARGET planecare APPEND PROPERTY LINK_DEPENDS
-  "${web_dir}/WebAudio.js" "${web_dir}/shell.html" ${web_scripts} ${web_asset_files})
+  "${web_dir}/WebAudio.js" "${web_dir}/LastingStorage.js" "${web_dir}/shell.html" ${web_scripts} ${web_asset_files})
 
 # The page's icon: the game's own.
 add_custom_command(TARGET planecare POST_BUILD

@@ -4,9 +4,11 @@
 // cover where the browser allows sound at once), phones and tablets show the landscape game when
 // held sideways and the turn picture (the game waiting) when held upright, also when turned back
 // and forth in a level, a desktop browser's tall window shows the picture between bars, a lost
-// WebGL context draws again once it is back, the store survives a reload, and the autoplay plays
-// all six levels to their end. Needs build/web (./run.sh web builds it) and build/planecare;
-// skipped with one line where Chromium cannot start.
+// WebGL context draws again once it is back, the store survives a reload (also one straight after
+// a save, in the same task), a record of the store the page cannot use is dropped and saved anew,
+// two tabs keep each other's unlocks, and the autoplay plays all six levels to their end. Needs
+// build/web (./run.sh web builds it) and build/planecare; skipped with one line where Chromium
+// cannot start.
 'use strict';
 
 const { test, describe, before, after } = require('node:test');
@@ -422,6 +424,177 @@ test('the store survives a reload', async (t) => {
   await b.waitFor(page, "typeof Module !== 'undefined' && !!Module.planecare", 30000, 'the game');
   assert.deepEqual((await b.peek(page, 'Module.planecare.dump()')).store, kept);
   await page.close();
+});
+
+// The store's IndexedDB record and localStorage copy, as the page keeps them.
+const kStoreFolder = '/planecare';
+const kStorePath = '/planecare/store';
+
+const storeSynced = 'Module.planecareStorage && Module.planecareStorage.syncs > 0 && ' +
+  '!Module.planecareStorage.syncing';
+
+// Runs `body` (statements with `store`, the object store of the game's files in the page's
+// IndexedDB, in a readwrite transaction) in the page; resolves to what it returns: the result of
+// a request, the value of a promise, or the value itself.
+function withRecords(page, body) {
+  return page.evaluate(async ([folder, source]) => {
+    const db = await new Promise((resolve, reject) => {
+      const r = indexedDB.open(folder);
+      r.onsuccess = () => resolve(r.result);
+      r.onerror = () => reject(r.error);
+    });
+    try {
+      const tx = db.transaction(['FILE_DATA'], 'readwrite');
+      const done = new Promise((resolve) => { tx.oncomplete = resolve; });
+      // eslint-disable-next-line no-new-func
+      let value = new Function('store', source)(tx.objectStore('FILE_DATA'));
+      if (value instanceof IDBRequest) {
+        const request = value;
+        value = await new Promise((resolve) => { request.onsuccess = () => resolve(request.result); });
+      }
+      value = await value;
+      await done;
+      return value;
+    } finally {
+      db.close();
+    }
+  }, [kStoreFolder, body]);
+}
+
+async function clearStorage(page) {
+  await page.cdp.send('Storage.clearDataForOrigin',
+    { origin: server.url.replace(/\/$/, ''), storageTypes: 'indexeddb,local_storage' });
+}
+
+// Taps the point (x, y) of the running screen's layer in a driven page.
+async function tapLayer(page, x, y) {
+  const [vx, vy] = await b.peek(page, `Module.planecare.toView(${x}, ${y})`);
+  await b.touch.down(page, vx, vy);
+  await b.peek(page, `Module.planecare.step(${1 / 60})`);
+  await b.touch.up(page);
+}
+
+// From the main menu into level select, paged `pages` times, and the tap on the level shown;
+// its routing (which unlocks it) runs 0.5 s later, within the next step. The first touch, in a
+// corner, lets the sound start (and the tap-to-start cover go), so the touches after it reach
+// the game.
+async function startLevelFromSelect(page, pages) {
+  const step = (seconds) => b.peek(page, `Module.planecare.step(${seconds})`);
+  await b.touch.tap(page, 2, 2);
+  await b.waitFor(page, `Module.planecareAudio.ctx.state === 'running' && !${coverShown}`, 5000,
+    'the sound started');
+  await step(2.5);
+  await tapLayer(page, 929, 346);
+  await step(3.5);
+  for (let i = 0; i < pages; i++) {
+    await tapLayer(page, 1094, 384);
+    await step(1.5);
+  }
+  await tapLayer(page, 512, 384);
+}
+
+describe('the store in the browser', () => {
+  test('a record the page cannot use is dropped with one line and the store saved anew',
+    async (t) => {
+      if (skipIfNoBrowser(t)) return;
+      const page = await b.openPage(browser.context);
+      await clearStorage(page);
+      await page.goto(server.url);
+      await b.waitFor(page, storeSynced, 30000, 'the first save kept');
+      const bytes = "new TextEncoder().encode('planecare-store 1\\nbool VideoLock_1 true\\n')";
+      const cases = {
+        'a timestamp that is not a date':
+          `store.put({timestamp: 'yesterday', mode: 33188, contents: ${bytes}}, '${kStorePath}')`,
+        'a mode that says directory':
+          `store.put({timestamp: new Date(), mode: 16877}, '${kStorePath}')`,
+        'contents that are not bytes':
+          `store.put({timestamp: new Date(), mode: 33188, contents: 'text'}, '${kStorePath}')`,
+        'no record at all, a number': `store.put(42, '${kStorePath}')`,
+        'a file inside the store, as if it were a folder':
+          `store.put({timestamp: new Date(), mode: 33188, contents: ${bytes}}, ` +
+          `'${kStorePath}/inner')`,
+      };
+      for (const [what, put] of Object.entries(cases)) {
+        await withRecords(page, put);
+        // Only what IndexedDB holds is read back: the page's own copy goes.
+        await page.evaluate(() => localStorage.clear());
+        page.lines.length = 0;
+        await page.reload();
+        await b.waitFor(page, "typeof Module !== 'undefined' && Module.planecareFirstFrameMs",
+          30000, 'the first frame');
+        await b.waitFor(page, storeSynced, 10000, `the store saved anew after ${what}`);
+        const said = page.lines.filter((l) => l.includes('W/store: dropped'));
+        assert.equal(said.length, 1, `${what}: ${JSON.stringify(page.lines.filter((l) =>
+          l.includes('/store')))}`);
+        assert.equal(await b.peek(page, `Module.FS.isFile(Module.FS.stat('${kStorePath}').mode)`),
+          true, `${what}: the store is a file`);
+        const record = await withRecords(page, `const r = store.get('${kStorePath}');
+          return new Promise((resolve) => { r.onsuccess = () => resolve({
+            date: r.result.timestamp instanceof Date, file: (r.result.mode & 61440) === 32768,
+            text: new TextDecoder().decode(r.result.contents) }); });`);
+        assert.equal(record.date, true, `${what}: a record with a date`);
+        assert.equal(record.file, true, `${what}: a record of a file`);
+        assert.match(record.text, /^planecare-store 1\n/, `${what}: the store's text`);
+        const left = await withRecords(page, 'return store.getAllKeys();');
+        assert.deepEqual(left, [kStorePath], `${what}: only the store is kept`);
+      }
+      await page.close();
+    });
+
+  // Unlocks level 2 and reloads the page in the same task as the save; resolves to whether the
+  // unlock is still there after the reload.
+  async function saveThenReload(page) {
+    await clearStorage(page);
+    await page.goto(`${server.url}?driver=2&seed=1`);
+    await b.waitFor(page, "typeof Module !== 'undefined' && !!Module.planecare", 30000, 'the game');
+    await startLevelFromSelect(page, 1);
+    // The page goes away in the task of the save: its evaluation may not answer.
+    await Promise.all([page.waitForEvent('load'),
+      page.evaluate(() => { Module.planecare.step(1); window.location.reload(); }).catch(() => {})]);
+    await b.waitFor(page, "(() => { try { return Module.planecare.dump().scene === 'MainScreen'; }" +
+      ' catch (e) { return false; } })()', 30000, 'the game after the reload');
+    return (await b.peek(page, 'Module.planecare.dump()')).store.VideoLock_1 === true;
+  }
+
+  test('a save that has returned survives a reload in the same task', async (t) => {
+    if (skipIfNoBrowser(t)) return;
+    const trials = Number(process.env.PLANECARE_RELOAD_TRIALS || 10);
+    const page = await b.openPage(browser.context);
+    let lost = 0;
+    for (let i = 0; i < trials; i++) {
+      if (!(await saveThenReload(page))) lost++;
+    }
+    console.log(`# save then reload at once: ${trials} trials, ${lost} unlocks lost`);
+    assert.equal(lost, 0);
+    await page.close();
+  });
+
+  test('two tabs on one store keep each other\'s unlocks', async (t) => {
+    if (skipIfNoBrowser(t)) return;
+    const first = await b.openPage(browser.context);
+    await clearStorage(first);
+    const tabs = [first, await b.openPage(browser.context)];
+    for (const tab of tabs) {
+      await tab.goto(`${server.url}?driver=2&seed=1`);
+      await b.waitFor(tab, "typeof Module !== 'undefined' && !!Module.planecare", 30000, 'the game');
+    }
+    // Both read the empty store; the first unlocks level 2, then the second (brought to the
+    // front, as a child switching tabs does) level 4.
+    for (const [tab, pages] of [[tabs[0], 1], [tabs[1], 3]]) {
+      await tab.bringToFront();
+      await startLevelFromSelect(tab, pages);
+      await b.peek(tab, 'Module.planecare.step(1)');
+    }
+    for (const tab of tabs) await b.waitFor(tab, storeSynced, 10000, 'the saves kept');
+    for (const tab of tabs) await tab.close();
+    const later = await b.openPage(browser.context);
+    await later.goto(`${server.url}?driver=2&seed=1`);
+    await b.waitFor(later, "typeof Module !== 'undefined' && !!Module.planecare", 30000, 'the game');
+    const kept = (await b.peek(later, 'Module.planecare.dump()')).store;
+    assert.equal(kept.VideoLock_1, true, JSON.stringify(kept));
+    assert.equal(kept.VideoLock_2, true, JSON.stringify(kept));
+    await later.close();
+  });
 });
 
 test('the autoplay plays all six levels to their end', async (t) => {
