@@ -53,7 +53,9 @@ public:
 
     const std::string& musicFile() const { return musicFile_; }
     bool musicLoops() const { return musicLoop_; }
-    // Every effect started, in order, with whether it was stopped (or ended by itself).
+    // The effects started, in order, with whether each was stopped (or ended by itself): the
+    // last 1,024 to 2,047 of them and every older loop still playing. An older effect that does
+    // not loop counts as ended.
     const std::vector<Effect>& effects() const { return effects_; }
     const std::vector<Call>& calls() const { return calls_; }
     void clearCalls() { calls_.clear(); }

@@ -26,11 +26,29 @@ void trimCalls(std::vector<RecordingAudio::Call>& calls) {
     }
 }
 
-// Only finished effects are forgotten: the playing ones must stay reachable by stopAllEffects.
+// The effects record keeps the last kRecentEffects effects and every older loop still playing
+// (a loop plays until it is stopped, so stopEffect and stopAllEffects must still reach it). An
+// older effect that does not loop has ended by then, whether or not a backend said so (without
+// one, as headless, nothing ever does). The record is compacted once it holds twice as many, so
+// a play costs the same however long the session.
+constexpr std::size_t kRecentEffects = 1024;
+
 void trimEffects(std::vector<RecordingAudio::Effect>& effects) {
-    if (effects.size() >= kMaxRecorded) {
-        std::erase_if(effects, [](const RecordingAudio::Effect& e) { return e.stopped; });
+    if (effects.size() < 2 * kRecentEffects) {
+        return;
     }
+    const std::size_t old = effects.size() - kRecentEffects;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < effects.size(); ++i) {
+        const RecordingAudio::Effect& e = effects[i];
+        if (i >= old || (e.loop && !e.stopped)) {
+            if (kept != i) {
+                effects[kept] = std::move(effects[i]);
+            }
+            ++kept;
+        }
+    }
+    effects.resize(kept);
 }
 
 float clampVolume(float v) {

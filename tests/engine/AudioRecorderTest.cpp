@@ -147,5 +147,39 @@ TEST_F(AudioRecorderTest, MusicIsOneAtATime) {
     EXPECT_EQ(audioLogLines(), 0);
 }
 
+// A long session plays effects for hours: the record keeps the recent ones and the loops still
+// playing, however many came before, so a play never scans a record that only grows.
+TEST_F(AudioRecorderTest, TheRecordOfEffectsStaysBoundedAndKeepsWhatStillPlays) {
+    BackendSpy audio;
+    const int firstLoop = audio.playEffect(kTone, true, 1, 0, 1);
+    const int secondLoop = audio.playEffect(kTone, true, 1, 0, 1);
+    const int stoppedLoop = audio.playEffect(kTone, true, 1, 0, 1);
+    audio.stopEffect(stoppedLoop);
+    int last = 0;
+    std::size_t most = 0;
+    for (int i = 0; i < 50000; ++i) {
+        last = audio.playEffect(kTone, false, 1, 0, 1);
+        most = std::max(most, audio.effects().size());
+    }
+    EXPECT_LT(most, 2100u);
+    EXPECT_EQ(audio.effects().back().id, last);
+    // The loops still play and can be stopped; the one stopped long ago is forgotten.
+    std::vector<int> loops;
+    for (const RecordingAudio::Effect& e : audio.effects()) {
+        if (e.loop) {
+            loops.push_back(e.id);
+        }
+    }
+    EXPECT_EQ(loops, (std::vector<int>{firstLoop, secondLoop}));
+    audio.stopEffect(firstLoop);
+    audio.stopAllEffects();
+    EXPECT_EQ(audio.stopped.front(), stoppedLoop);
+    EXPECT_EQ(audio.stopped[1], firstLoop);
+    EXPECT_NE(std::find(audio.stopped.begin(), audio.stopped.end(), secondLoop),
+              audio.stopped.end());
+    EXPECT_TRUE(audio.playingFiles().empty());
+    EXPECT_LT(audio.calls().size(), std::size_t{1} << 16);
+}
+
 } // namespace
 } // namespace engine
