@@ -8,6 +8,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
+#include "platform/desktop/LibraryLines.h"
 #include "platform/desktop/MixerAudio.h"
 #include "platform/desktop/SdlRenderer.h"
 
@@ -82,6 +83,7 @@ bool DesktopPlatform::init(Size windowSize) {
         log(LogPriority::Error, kTag, "%s", problem->c_str());
         return false;
     }
+    quietLibraryLines();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         log(LogPriority::Error, kTag, "cannot start SDL video (%s)", SDL_GetError());
         return false;

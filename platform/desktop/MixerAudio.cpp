@@ -6,6 +6,7 @@
 #include "engine/base/Assets.h"
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
+#include "platform/desktop/LibraryLines.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -53,6 +54,7 @@ MixerAudio::MixerAudio() : impl_(std::make_unique<Impl>()) {
         log(LogPriority::Warn, "audio", "another mixer owns the sound device; playing silently");
         return;
     }
+    quietLibraryLines();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         log(LogPriority::Warn, "audio", "no sound device; playing silently (%s)", SDL_GetError());
         return;

@@ -14,6 +14,7 @@ import json
 import math
 import os
 import random
+import re
 import resource
 import shutil
 import stat
@@ -424,6 +425,36 @@ def case_fifo_outputs(binary, outdir, assets):
               for n in ("dump.fifo", "shot.fifo.png")), "the FIFOs are left as they were")
 
 
+# Faults that libraries also report on standard error in their own words (ALSA without a sound
+# card, libwayland without XDG_RUNTIME_DIR): every line there is the game's, one for the fault.
+OWN_LINE = re.compile(r"^[VDIWE]/[\w-]+: ")
+
+
+def case_library_lines(binary, outdir, assets):
+    fresh(outdir)
+    script = write(os.path.join(outdir, "quit.script"), "wait 0.5\nquit\n")
+    base = {k: v for k, v in os.environ.items() if k not in (
+        "XDG_RUNTIME_DIR", "DISPLAY", "WAYLAND_DISPLAY", "AUDIODEV", "SDL_VIDEODRIVER")}
+    # A sanitizer build lists the suppressions it used (libdbus's, tests/desktop/lsan.supp).
+    if "LSAN_OPTIONS" in base:
+        base["LSAN_OPTIONS"] += ":print_suppressions=0"
+    runs = (
+        ("no sound card", {"SDL_VIDEODRIVER": "offscreen", "SDL_AUDIODRIVER": "alsa",
+                           "AUDIODEV": "hw:97"}, 0, "/audio: no sound device"),
+        ("a display that does not answer", {"DISPLAY": ":97", "SDL_AUDIODRIVER": "dummy"}, 1,
+         "/desktop: no display"),
+    )
+    for name, env, status, fault in runs:
+        done = subprocess.run([binary, "--store", os.path.join(outdir, "store"), "--script",
+                               script], cwd=outdir, env=dict(base, **env), capture_output=True,
+                              text=True, timeout=60, errors="replace")
+        lines = done.stderr.splitlines()
+        check(done.returncode == status, f"{name}: status {done.returncode}: {done.stderr!r}")
+        check(all(OWN_LINE.match(line) for line in lines),
+              f"{name}: lines that are not the game's: {[l for l in lines if not OWN_LINE.match(l)]}")
+        check(len([line for line in lines if fault in line]) == 1, f"{name}: {lines!r}")
+
+
 def case_play(binary, outdir, assets):
     rc, _, err = run(binary, outdir, "play.script", "--headless")
     expect_ok(rc, err)
@@ -649,6 +680,7 @@ CASES = {
     "two_games": case_two_games,
     "file_size_limit": case_file_size_limit,
     "fifo_outputs": case_fifo_outputs,
+    "library_lines": case_library_lines,
     "autoplay_from": case_autoplay_from,
     "autoplay_upright": case_autoplay_upright,
     "shot_menu_upright": case_shot_menu_upright,
