@@ -5,6 +5,8 @@
 // asks. Main thread only.
 #pragma once
 
+#include "engine/math/Rect.h"
+
 #include <string>
 #include <unordered_set>
 
@@ -16,14 +18,23 @@ struct PictureRegion {
     float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
     // No pixel of it is transparent: drawn at full opacity it needs no blending.
     bool opaque = false;
+    // Its size in texels on the page (0 when the source does not say).
+    int width = 0, height = 0;
 };
 
 class PictureSource {
 public:
     virtual ~PictureSource() = default;
     // The picture at `path` (a full path), loaded on first use; nullptr when it cannot be drawn
-    // (the source logs why, once).
-    virtual const PictureRegion* picture(const std::string& path) = 0;
+    // (the source logs why, once). `drawn`: the texels the first drawing of it would cover (0 x 0
+    // when not known), for a source that makes pictures at the size they are drawn at.
+    virtual const PictureRegion* picture(const std::string& path, Size drawn) = 0;
+    // The picture made anew for drawings of `drawn` texels, when its source makes pictures at
+    // their drawn size; the same picture otherwise (and when it cannot). A region handed out for
+    // it before is invalid afterwards.
+    virtual const PictureRegion* remake(const std::string& path, Size drawn) {
+        return picture(path, drawn);
+    }
     // A picture decoded from encoded bytes (PNG ...), kept under `key`; nullptr on failure.
     virtual const PictureRegion* pictureFromMemory(const std::string& key,
                                                    const std::string& bytes) = 0;

@@ -64,6 +64,10 @@ struct DrawOptions {
     // Upright plain rectangles become FillRect commands instead of quads on a white patch (SDL's
     // software renderer fills them some fifty times faster than it blits a patch).
     bool fillUprightRects = false;
+    // Pictures are made at the output's pixel scale once (PicturePages::setScale) and an upright
+    // picture drawn at that size covers whole pixels, exactly its texels (SDL's software renderer
+    // copies it unscaled instead of scaling it per pixel, every frame).
+    bool preScaledPictures = false;
 };
 
 } // namespace engine

@@ -29,27 +29,48 @@ std::uint8_t scaleAlpha(unsigned a, unsigned opacity) {
 
 } // namespace
 
-void DrawListBuilder::build(const Director& director, float w, float h, PictureSource& pictures,
-                            DrawList& list) {
-    list.clear();
-    list.width = w;
-    list.height = h;
-    list.clipX = 0;
-    list.clipY = 0;
-    list.clipW = w;
-    list.clipH = h;
+Rect DrawListBuilder::pictureArea(const Director& director, float w, float h) {
+    Rect area({0, 0}, {w, h});
     // The view's viewport in output pixels (the output may have more pixels than the frame).
     if (const View* view = director.view()) {
         const Size frame = view->frameSize();
         const Rect vp = view->viewport();
         if (frame.width > 0 && frame.height > 0 && !(vp == Rect({0, 0}, frame))) {
             const float sx = w / frame.width, sy = h / frame.height;
-            list.clipX = std::max(0.0f, vp.origin.x * sx);
-            list.clipY = std::max(0.0f, vp.origin.y * sy);
-            list.clipW = std::min(w - list.clipX, vp.size.width * sx);
-            list.clipH = std::min(h - list.clipY, vp.size.height * sy);
+            area.origin.x = std::max(0.0f, vp.origin.x * sx);
+            area.origin.y = std::max(0.0f, vp.origin.y * sy);
+            area.size.width = std::min(w - area.origin.x, vp.size.width * sx);
+            area.size.height = std::min(h - area.origin.y, vp.size.height * sy);
         }
     }
+    return area;
+}
+
+Vec2 DrawListBuilder::pixelsPerUnit(const Director& director, float w, float h) {
+    const Rect area = pictureArea(director, w, h);
+    const Size design = director.designSize();
+    if (!(design.width > 0) || !(design.height > 0)) {
+        return {1, 1};
+    }
+    return {area.size.width / design.width, area.size.height / design.height};
+}
+
+void DrawListBuilder::forgetPictures() {
+    byName_.clear();
+    embeddedByEmitter_.clear();
+    remakes_.clear();
+}
+
+void DrawListBuilder::build(const Director& director, float w, float h, PictureSource& pictures,
+                            DrawList& list) {
+    list.clear();
+    list.width = w;
+    list.height = h;
+    const Rect area = pictureArea(director, w, h);
+    list.clipX = area.origin.x;
+    list.clipY = area.origin.y;
+    list.clipW = area.size.width;
+    list.clipH = area.size.height;
     pictures_ = &pictures;
     list_ = &list;
     batchPage_ = -1;
@@ -61,6 +82,7 @@ void DrawListBuilder::build(const Director& director, float w, float h, PictureS
         embeddedByEmitter_.clear();
     }
     followScenes(director);
+    remakeSettled();
 
     const Size design = director.designSize();
     const Scene* scene = director.sceneToDraw();
@@ -159,7 +181,7 @@ bool DrawListBuilder::prefetch(const Node& n, const AffineTransform& parent) {
         byName_.find(s->texture()) == byName_.end()) {
         const Size size = s->contentSize();
         if (size.width > 0 && size.height > 0 && !offScreen(rect(m, size.width, size.height))) {
-            pictureNamed(s->texture());
+            pictureNamed(s->texture(), drawnSize(m, size));
             if (std::chrono::duration<double>(std::chrono::steady_clock::now() - prefetchStart_)
                     .count() > kPrefetchBudget) {
                 return false;
@@ -270,14 +292,36 @@ bool DrawListBuilder::offScreen(const Quad& q) const {
     return area == 0.0f || std::isnan(area);
 }
 
+bool DrawListBuilder::snap(Quad& q, const PictureRegion& pic) {
+    // Upright: the picture's bottom edge horizontal, its left edge vertical (mirrored or not).
+    if (pic.width <= 0 ||
+        !(q.y[0] == q.y[1] && q.y[2] == q.y[3] && q.x[0] == q.x[3] && q.x[1] == q.x[2])) {
+        return false;
+    }
+    const float x0 = std::min(q.x[0], q.x[1]), x1 = std::max(q.x[0], q.x[1]);
+    const float y0 = std::min(q.y[0], q.y[3]), y1 = std::max(q.y[0], q.y[3]);
+    const auto w = static_cast<float>(pic.width), h = static_cast<float>(pic.height);
+    if (!(std::abs(x1 - x0 - w) < 1.0f) || !(std::abs(y1 - y0 - h) < 1.0f)) {
+        return false;
+    }
+    const float nx0 = std::round(x0), ny0 = std::round(y0);
+    for (int k = 0; k < 4; ++k) {
+        q.x[k] = q.x[k] == x0 ? nx0 : nx0 + w;
+        q.y[k] = q.y[k] == y0 ? ny0 : ny0 + h;
+    }
+    return true;
+}
+
 void DrawListBuilder::pushQuad(const Quad& quad, const PictureRegion& picture, Color4B c,
-                               DrawBlend blend) {
+                               DrawBlend blend, bool exact) {
     if (offScreen(quad)) {
         return;
     }
     Quad q = quad;
     PictureRegion pic = picture;
-    clipUpright(q, pic);
+    if (!exact) {
+        clipUpright(q, pic);
+    }
     DrawList& l = *list_;
     if (!batchOpen_ || pic.page != batchPage_ || blend != batchBlend_) {
         DrawCommand cmd;
@@ -343,19 +387,60 @@ void DrawListBuilder::pushSolid(const AffineTransform& m, float w, float h, Colo
     pushQuad(q, *white, c, DrawBlend::Normal);
 }
 
-const PictureRegion* DrawListBuilder::pictureNamed(const std::string& name) {
+Size DrawListBuilder::drawnSize(const AffineTransform& m, Size content) {
+    return {std::hypot(m.a, m.b) * content.width, std::hypot(m.c, m.d) * content.height};
+}
+
+const PictureRegion* DrawListBuilder::pictureNamed(const std::string& name, Size drawn) {
     auto it = byName_.find(name);
     if (it == byName_.end()) {
-        it = byName_.emplace(name, pictures_->picture(Assets::fullPath(name))).first;
+        Named n;
+        n.picture = pictures_->picture(Assets::fullPath(name), drawn);
+        it = byName_.emplace(name, n).first;
     }
-    return it->second;
+    Named& n = it->second;
+    if (options_.preScaledPictures && n.picture != nullptr && drawn.width > 0) {
+        settle(name, n, drawn);
+    }
+    return n.picture;
+}
+
+void DrawListBuilder::settle(const std::string& name, Named& n, Size drawn) {
+    const auto near = [](float a, float b, float within) { return std::abs(a - b) <= within; };
+    const PictureRegion& pic = *n.picture;
+    if (near(drawn.width, static_cast<float>(pic.width), 1.0f) &&
+        near(drawn.height, static_cast<float>(pic.height), 1.0f)) {
+        n.steady = 0;
+        return;
+    }
+    // Drawn at another size than it was made at: made anew once that size has held a while
+    // (not at every step of a scale animation, nor for drawings of several sizes at once).
+    if (!near(drawn.width, n.drawn.width, 0.5f) || !near(drawn.height, n.drawn.height, 0.5f)) {
+        n.drawn = drawn;
+        n.steady = 0;
+        return;
+    }
+    if (++n.steady == kSettledDrawings) {
+        remakes_.push_back({name, drawn});
+    }
+}
+
+void DrawListBuilder::remakeSettled() {
+    for (const auto& [name, drawn] : remakes_) {
+        const auto it = byName_.find(name);
+        if (it != byName_.end()) {
+            it->second.picture = pictures_->remake(Assets::fullPath(name), drawn);
+            it->second.steady = 0;
+        }
+    }
+    remakes_.clear();
 }
 
 const PictureRegion& DrawListBuilder::particlePicture(const ParticleSystem& ps) {
     const ParticleConfig& cfg = ps.config();
     const PictureRegion* pic = nullptr;
     if (!cfg.textureFile.empty()) {
-        pic = pictureNamed(cfg.textureFile);
+        pic = pictureNamed(cfg.textureFile, {});
     } else if (!cfg.textureData.empty()) {
         auto it = embeddedByEmitter_.find(ps.file());
         if (it == embeddedByEmitter_.end()) {
@@ -378,7 +463,8 @@ void DrawListBuilder::drawSprite(const Sprite& s, const AffineTransform& m) {
     if (offScreen(q)) {
         return; // parked or scrolled away: its picture is not even looked up
     }
-    const PictureRegion* pic = s.hasPicture() ? pictureNamed(s.texture()) : nullptr;
+    const PictureRegion* pic =
+        s.hasPicture() ? pictureNamed(s.texture(), drawnSize(m, size)) : nullptr;
     if (pic == nullptr) {
         Color4B c = kMagenta;
         c.a = s.opacity();
@@ -391,7 +477,9 @@ void DrawListBuilder::drawSprite(const Sprite& s, const AffineTransform& m) {
     }
     const DrawBlend blend =
         region.opaque && s.opacity() == 255 ? DrawBlend::Opaque : DrawBlend::Normal;
-    pushQuad(q, region, {255, 255, 255, s.opacity()}, blend);
+    Quad snapped = q;
+    const bool exact = options_.preScaledPictures && snap(snapped, region);
+    pushQuad(exact ? snapped : q, region, {255, 255, 255, s.opacity()}, blend, exact);
 }
 
 void DrawListBuilder::drawLayerColor(const LayerColor& l, const AffineTransform& m) {

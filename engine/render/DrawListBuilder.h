@@ -15,6 +15,7 @@
 // nothing. Main thread only.
 #pragma once
 
+#include "engine/math/Rect.h"
 #include "engine/math/Transform.h"
 #include "engine/platform/PictureSource.h"
 #include "engine/render/DrawList.h"
@@ -37,6 +38,8 @@ class Sprite;
 class DrawListBuilder {
 public:
     static constexpr double kPrefetchBudget = 0.004; // seconds of lookups ahead, a frame
+    // Drawings at one size other than the picture's before it is made at that size.
+    static constexpr int kSettledDrawings = 6;
 
     void setOptions(DrawOptions options) { options_ = options; }
     // The keys (full paths, or the key of a picture from memory) of every picture the tree names:
@@ -44,6 +47,12 @@ public:
     static void collectPictureKeys(const Node& root, std::unordered_set<std::string>& keys);
     // Fills `list` (cleared first) with the director's frame for an output of w x h pixels.
     void build(const Director& director, float w, float h, PictureSource& pictures, DrawList& list);
+    // The picture's area of a w x h output (the view's viewport there), and the output pixels a
+    // design unit takes on each axis.
+    static Rect pictureArea(const Director& director, float w, float h);
+    static Vec2 pixelsPerUnit(const Director& director, float w, float h);
+    // The source dropped its pictures: look them up anew.
+    void forgetPictures();
 
 private:
     struct Quad {
@@ -58,10 +67,28 @@ private:
     // An upright quad crossing the output's edge is cut to it, its texture coordinates with it
     // (SDL's software renderer would otherwise scale the whole picture into a temporary image).
     void clipUpright(Quad& q, PictureRegion& pic) const;
-    void pushQuad(const Quad& q, const PictureRegion& pic, Color4B c, DrawBlend blend);
+    // exact: the quad covers the picture's texels one to one (see snap); it is not cut.
+    void pushQuad(const Quad& q, const PictureRegion& pic, Color4B c, DrawBlend blend,
+                  bool exact = false);
+    // An upright quad within a pixel of the picture's texel size, moved to whole pixels and made
+    // exactly that size, so that the picture is copied unscaled; false (q unchanged) otherwise.
+    static bool snap(Quad& q, const PictureRegion& pic);
     void pushSolid(const AffineTransform& m, float w, float h, Color4B c);
     static Quad rect(const AffineTransform& m, float w, float h);
-    const PictureRegion* pictureNamed(const std::string& name);
+    struct Named {
+        const PictureRegion* picture = nullptr; // nullptr: cannot be drawn
+        Size drawn;                             // the size it was last drawn at, when not its own
+        int steady = 0;                         // drawings at that size since
+    };
+    // The texels a node's content would cover drawn through `m`.
+    static Size drawnSize(const AffineTransform& m, Size content);
+    // The picture a node names, drawn at `drawn` texels (0 x 0: not known).
+    const PictureRegion* pictureNamed(const std::string& name, Size drawn);
+    // Pre-scaled pictures: notes a drawing at another size than the picture's.
+    void settle(const std::string& name, Named& n, Size drawn);
+    // Has the pictures noted as settled at another size made anew (between frames: this
+    // frame's quads may still point at the old ones).
+    void remakeSettled();
     void followScenes(const Director& director);
     void drawStats(const FrameStats& stats);
     // Looks up the pictures of what `n` would draw now; false once the budget is spent.
@@ -77,7 +104,8 @@ private:
 
     // Pictures by the name nodes give, valid for `root_`; nullptr = cannot be drawn.
     std::string root_;
-    std::unordered_map<std::string, const PictureRegion*> byName_;
+    std::unordered_map<std::string, Named> byName_;
+    std::vector<std::pair<std::string, Size>> remakes_;
     std::unordered_map<std::string, const PictureRegion*> embeddedByEmitter_;
     unsigned sceneSerial_ = ~0u;
     bool releasePending_ = false;

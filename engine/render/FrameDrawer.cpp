@@ -5,12 +5,20 @@
 
 namespace engine {
 
-FrameDrawer::FrameDrawer(Renderer& renderer) : renderer_(renderer), pages_(renderer) {
+FrameDrawer::FrameDrawer(Renderer& renderer)
+    : renderer_(renderer), pages_(renderer), preScaled_(renderer.drawOptions().preScaledPictures) {
     builder_.setOptions(renderer.drawOptions());
 }
 
 void FrameDrawer::draw(const Director& director, bool present) {
     const Size out = renderer_.outputSize();
+    if (preScaled_) {
+        // Made anew when the picture's pixel size changes (a resized window).
+        const Vec2 scale = DrawListBuilder::pixelsPerUnit(director, out.width, out.height);
+        if (pages_.setScale(scale.x, scale.y)) {
+            builder_.forgetPictures();
+        }
+    }
     builder_.build(director, out.width, out.height, pages_, list_);
     renderer_.submit(list_);
     if (present) {

@@ -1,8 +1,9 @@
 // FrameDrawer: the engine's side of drawing, one for the director's renderer: the pictures kept in
 // the renderer's page textures (PicturePages), the scene walk that turns the director's frame into
 // a draw list (DrawListBuilder), once a frame, and the finished list handed to the renderer to
-// submit. Its pictures go with it (their textures freed through the renderer, which must still
-// be there). Main thread only.
+// submit. For a renderer that wants pre-scaled pictures it keeps the pictures at the output's
+// pixel scale, made anew when that changes. Its pictures go with it (their textures freed through
+// the renderer, which must still be there). Main thread only.
 #pragma once
 
 #include "engine/platform/Renderer.h"
@@ -35,6 +36,7 @@ private:
     PicturePages pages_; // before the builder, which points into it
     DrawListBuilder builder_;
     DrawList list_;
+    bool preScaled_;
 };
 
 } // namespace engine

@@ -6,6 +6,7 @@
 #include "engine/base/Assets.h"
 #include "engine/base/Log.h"
 #include "engine/base/RegularFile.h"
+#include "engine/render/Resample.h"
 
 #include <algorithm>
 #include <cmath>
@@ -95,7 +96,34 @@ PicturePages::~PicturePages() {
     dropAllPages();
 }
 
-const PagedPicture* PicturePages::picture(const std::string& path) {
+bool PicturePages::setScale(float x, float y) {
+    if (!(x > 0) || !(y > 0) || (x == scaleX_ && y == scaleY_)) {
+        return false;
+    }
+    scaleX_ = x;
+    scaleY_ = y;
+    dropAllPages();
+    // Failures stay failures: they are not read (nor logged) again.
+    std::erase_if(byKey_, [](const auto& entry) { return entry.second != nullptr; });
+    hasSoftDot_ = false;
+    return true;
+}
+
+PixelRect PicturePages::loadSize(int w, int h, Size drawn) const {
+    if (!(scaleX_ > 0) || !(scaleY_ > 0)) {
+        return {0, 0, w, h};
+    }
+    const auto side = [](int decoded, float scale, float wanted) {
+        const float atScale = static_cast<float>(decoded) * scale;
+        const float made =
+            wanted > 0 ? std::clamp(wanted, 0.5f * atScale, 2.0f * atScale) : atScale;
+        return std::clamp(static_cast<int>(std::lround(made)), 1,
+                          static_cast<int>(kMaxPictureSide));
+    };
+    return {0, 0, side(w, scaleX_, drawn.width), side(h, scaleY_, drawn.height)};
+}
+
+const PagedPicture* PicturePages::picture(const std::string& path, Size drawn) {
     if (const auto known = lookUp(path)) {
         return *known;
     }
@@ -103,7 +131,27 @@ const PagedPicture* PicturePages::picture(const std::string& path) {
     if (!readPicture(path, bytes)) {
         return refuse(path);
     }
-    return decodeAndAdd(path, bytes, true);
+    return decodeAndAdd(path, bytes, true, drawn);
+}
+
+const PagedPicture* PicturePages::remake(const std::string& path, Size drawn) {
+    const auto known = lookUp(path);
+    if (!known || *known == nullptr) {
+        return picture(path, drawn);
+    }
+    const PagedPicture& pic = **known;
+    const std::optional<Size> decoded = Assets::pictureSize(path);
+    if (!decoded) {
+        return *known;
+    }
+    const PixelRect size =
+        loadSize(static_cast<int>(decoded->width), static_cast<int>(decoded->height), drawn);
+    std::string bytes;
+    if ((size.w == pic.rect.w && size.h == pic.rect.h) || !readPicture(path, bytes)) {
+        return *known;
+    }
+    release(path);
+    return decodeAndAdd(path, bytes, true, drawn);
 }
 
 const PagedPicture* PicturePages::pictureFromMemory(const std::string& key,
@@ -114,11 +162,11 @@ const PagedPicture* PicturePages::pictureFromMemory(const std::string& key,
     if (!decodable(bytes, key)) {
         return refuse(key);
     }
-    return decodeAndAdd(key, bytes, false);
+    return decodeAndAdd(key, bytes, false, {});
 }
 
 const PagedPicture* PicturePages::decodeAndAdd(const std::string& key, const std::string& bytes,
-                                               bool file) {
+                                               bool file, Size drawn) {
     // A file's key is its path; the key of a picture from memory says what it is.
     const char* noun = file ? "picture " : "";
     PixelImage decoded;
@@ -131,6 +179,10 @@ const PagedPicture* PicturePages::decodeAndAdd(const std::string& key, const std
     if (!why.empty()) {
         log(LogPriority::Warn, "render", "%s%s is damaged but drawn (%s)", noun, key.c_str(),
             why.c_str());
+    }
+    const PixelRect size = loadSize(decoded.width, decoded.height, drawn);
+    if (size.w != decoded.width || size.h != decoded.height) {
+        decoded = resample(decoded, size.w, size.h);
     }
     return add(key, std::move(decoded));
 }
@@ -223,6 +275,8 @@ PagedPicture PicturePages::regionOf(int page, const PixelRect& r) const {
     PagedPicture pic;
     pic.page = page;
     pic.rect = r;
+    pic.width = r.w;
+    pic.height = r.h;
     pic.u0 = static_cast<float>(r.x) / w;
     pic.v0 = static_cast<float>(r.y) / h;
     pic.u1 = static_cast<float>(r.x + r.w) / w;
@@ -374,6 +428,24 @@ void PicturePages::dropAllPages() {
     for (int i = 0; i < pageCount(); ++i) {
         dropPage(i);
     }
+}
+
+bool PicturePages::release(const std::string& key) {
+    const auto it = byKey_.find(key);
+    if (it == byKey_.end() || it->second == nullptr) {
+        return false;
+    }
+    const int number = it->second->page;
+    Page& page = pages_[static_cast<std::size_t>(number)];
+    --page.pictures;
+    if (page.shared) {
+        page.freeSlots.push_back(it->second->slot);
+    }
+    byKey_.erase(it);
+    if (page.live && page.pictures <= 0) {
+        dropPage(number);
+    }
+    return true;
 }
 
 void PicturePages::keepOnly(const std::unordered_set<std::string>& keep) {

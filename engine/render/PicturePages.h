@@ -7,10 +7,11 @@
 // placed: pictures smaller than 512 x 512 go onto shared 2048 x 2048 pages (shelf packing, 2 px
 // padding, whose inner pixel repeats the picture's edge), bigger ones get a page of their own;
 // every shared page holds a white patch for plain coloured quads, and the soft dot is made once.
-// The decoded pixels are freed once uploaded. Each key is tried once: one that cannot be drawn is
-// kept as a failure, so that it is decoded (and logged, one line) only once. keepOnly() drops the
-// pictures no running scene uses: their slots are reused by pictures of the same size or
-// smaller, and a page left without pictures goes (a new page takes its number).
+// Pictures may be made at another scale than they were drawn at (setScale, loadSize: a box
+// filter, see Resample). The decoded pixels are freed once uploaded. Each key is tried once: one
+// that cannot be drawn is kept as a failure, so that it is decoded (and logged, one line) only
+// once. keepOnly() drops the pictures no running scene uses: their slots are reused by pictures of
+// the same size or smaller, and a page left without pictures goes (a new page takes its number).
 // The platform's side is PageTextures: it only creates, updates and frees page textures from
 // pixel rectangles. Main thread only.
 #pragma once
@@ -65,15 +66,29 @@ public:
     PicturePages(const PicturePages&) = delete;
     PicturePages& operator=(const PicturePages&) = delete;
 
-    // The picture at `path` (a full path), read, decoded, placed and uploaded on first use;
-    // nullptr when it cannot be drawn (logged once per path).
-    const PagedPicture* picture(const std::string& path) override;
+    // The picture at `path` (a full path), read, decoded, made at its load size, placed and
+    // uploaded on first use; nullptr when it cannot be drawn (logged once per path).
+    const PagedPicture* picture(const std::string& path, Size drawn = {}) override;
+    // Read and made again when its load size for `drawn` differs from the one it has.
+    const PagedPicture* remake(const std::string& path, Size drawn) override;
     // A picture decoded from encoded bytes (PNG), kept under `key`; nullptr on failure (logged).
     const PagedPicture* pictureFromMemory(const std::string& key,
                                           const std::string& bytes) override;
     // Decoded pixels (in the textures' pixel order) placed and uploaded under `key`; nullptr
     // when there is no room (logged).
     const PagedPicture* add(const std::string& key, PixelImage pixels);
+
+    // Pictures made at the size they are drawn at, for output pixels of x by y per design unit:
+    // a renderer that would scale every picture on every frame has them made at their drawn
+    // size once instead. Another scale drops every picture, to be made anew when next asked
+    // for; true when it did (pointers handed out are invalid then). Until it is called pictures
+    // keep their decoded size.
+    bool setScale(float x, float y);
+    // The one place where a picture's load size is decided: the texels a picture decoded at
+    // w x h gets on its page, for drawings of `drawn` texels (0 x 0: not known). Made at the
+    // drawn size, kept within half and twice its size at the output's scale (a picture first
+    // seen growing in from nothing is not made tiny), at most kMaxPictureSide.
+    PixelRect loadSize(int w, int h, Size drawn) const;
 
     const PagedPicture& softDot() override;
     // The inner texels of the white patch on `page`, or nullptr when the page has none.
@@ -132,7 +147,11 @@ private:
     static bool decodable(const std::string& bytes, const std::string& key);
     // Decodes and adds; a failure, or libpng's warnings, in one log line. `file`: the key is the
     // picture file's path (else it names a picture from memory).
-    const PagedPicture* decodeAndAdd(const std::string& key, const std::string& bytes, bool file);
+    const PagedPicture* decodeAndAdd(const std::string& key, const std::string& bytes, bool file,
+                                     Size drawn);
+    // Forgets the picture kept under `key` (its slot freed, its page dropped when it was the
+    // last); false when there is none.
+    bool release(const std::string& key);
     // Room for a w x h picture; nothing when no page can be made or none has room (logged).
     std::optional<Placement> place(const std::string& key, int w, int h);
     // Keeps the picture placed at `at` under `key`.
@@ -151,6 +170,7 @@ private:
     std::unordered_map<std::string, std::unique_ptr<PagedPicture>> byKey_;
     PagedPicture softDot_;
     bool hasSoftDot_ = false;
+    float scaleX_ = 0, scaleY_ = 0; // 0: pictures keep their decoded size
 };
 
 } // namespace engine

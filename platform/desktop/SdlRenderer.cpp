@@ -262,7 +262,7 @@ Size SdlRenderer::outputSize() {
 }
 
 DrawOptions SdlRenderer::drawOptions() const {
-    return {.fillUprightRects = impl_->software};
+    return {.fillUprightRects = impl_->software, .preScaledPictures = impl_->software};
 }
 
 void SdlRenderer::submit(const DrawList& list) {

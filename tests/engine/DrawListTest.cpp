@@ -1,7 +1,8 @@
 // The engine's draw list without pixels: what a frame turns into (quads in drawing order, in
 // window pixels), how quads batch into commands by page and blend mode, what is culled before
-// its picture is even looked up, plain rectangles as fills, and the fade's black on top. The
-// pictures come from a table: each name sits on a page of its own choosing.
+// its picture is even looked up, plain rectangles as fills, pre-scaled pictures on whole pixels,
+// and the fade's black on top. The pictures come from a table: each name sits on a page of its
+// own choosing, made at the size it is first drawn at.
 // A 1024 x 768 output maps design units 1:1 onto pixels with y flipped.
 #include "EngineTestSupport.h"
 
@@ -11,6 +12,7 @@
 #include "engine/particles/ParticleSystem.h"
 #include "engine/render/DrawListBuilder.h"
 
+#include <cmath>
 #include <map>
 #include <set>
 
@@ -27,7 +29,7 @@ public:
     std::map<int, PictureRegion> white = {{0, {0, 0.5f, 0.5f, 0.5f, 0.5f}}};
     std::vector<std::string> asked;
 
-    const PictureRegion* picture(const std::string& path) override {
+    const PictureRegion* picture(const std::string& path, Size drawn) override {
         const std::string name = path.substr(path.find_last_of('/') + 1);
         asked.push_back(name);
         auto it = pageOf.find(name);
@@ -36,8 +38,16 @@ public:
         }
         auto& r = regions_[name];
         r = {it->second, 0.0f, 0.0f, 0.25f, 0.5f, name == "opaque.png"};
+        // Made at the drawn size, as pre-scaled pages make them (the texels' count rounded).
+        r.width = static_cast<int>(std::lround(drawn.width));
+        r.height = static_cast<int>(std::lround(drawn.height));
         return &r;
     }
+    const PictureRegion* remake(const std::string& path, Size drawn) override {
+        remade.push_back(drawn);
+        return picture(path, drawn);
+    }
+    std::vector<Size> remade;
     void keepOnly(const std::unordered_set<std::string>& keep) override {
         kept.clear();
         for (const std::string& k : keep) {
@@ -255,6 +265,38 @@ TEST_F(DrawListTest, UprightPicturesCrossingTheEdgeAreCutToItWithTheirTextureCoo
     s->setRotation(30); // turned: left to SDL's triangles
     build();
     EXPECT_LT(std::min(list_.vertices[0].x, list_.vertices[3].x), 0);
+}
+
+TEST_F(DrawListTest, PreScaledPicturesAreMadeAtTheirDrawnSizeAndCoverWholePixels) {
+    builder_.setOptions({.preScaledPictures = true});
+    // a.png is 40 x 20 design units; drawn 1.5 times as wide at a fractional place.
+    Sprite* s = sprite("a.png", {100.3f, 300.4f});
+    s->setScaleX(1.5f);
+    build();
+    ASSERT_EQ(pictures_.asked, (std::vector<std::string>{"a.png"}));
+    const DrawVertex* v = list_.vertices.data();
+    EXPECT_EQ((std::vector<float>{v[0].x, v[1].x, v[3].y, v[0].y}),
+              (std::vector<float>{70, 130, 458, 478}))
+        << "moved to whole pixels, exactly its 60 x 20 texels";
+
+    // Turned, it goes as it is; drawn at another size for a while, it is made at that size once.
+    s->setRotation(30);
+    build();
+    EXPECT_NE(list_.vertices[0].x, std::round(list_.vertices[0].x));
+    s->setRotation(0);
+    for (const float scale : {1.5f, 1.2f, 1.1f, 1.05f, 1.0f}) { // a scale animation settling
+        s->setScaleX(scale);
+        build();
+    }
+    EXPECT_TRUE(pictures_.remade.empty()) << "not while the size changes";
+    for (int frame = 0; frame < DrawListBuilder::kSettledDrawings + 1; ++frame) {
+        build();
+    }
+    ASSERT_EQ(pictures_.remade.size(), 1u);
+    EXPECT_EQ(pictures_.remade[0].width, 40);
+    build();
+    v = list_.vertices.data();
+    EXPECT_EQ(v[1].x - v[0].x, 40) << "copied at its new size";
 }
 
 TEST_F(DrawListTest, UprightPlainRectanglesBecomeFillsWhenAsked) {

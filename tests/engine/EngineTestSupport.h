@@ -120,18 +120,25 @@ inline void writeFile(const std::string& name, const std::string& content) {
 }
 
 // A renderer that draws nothing: it counts the lists it is given (and notes "draw" in `log`) and
-// keeps no textures.
+// the sizes of the textures it is asked for, and keeps no pixels.
 struct CountingRenderer : engine::Renderer {
     std::vector<std::string>* log = nullptr;
     int frames = 0;
-    engine::Size outputSize() override { return {1024, 768}; }
+    engine::Size output{1024, 768};
+    bool preScaled = false;
+    std::vector<std::pair<int, int>> made;
+    engine::Size outputSize() override { return output; }
+    engine::DrawOptions drawOptions() const override { return {.preScaledPictures = preScaled}; }
     void submit(const engine::DrawList&) override {
         ++frames;
         if (log != nullptr) {
             log->push_back("draw");
         }
     }
-    bool createTexture(int, int, int) override { return true; }
+    bool createTexture(int, int w, int h) override {
+        made.emplace_back(w, h);
+        return true;
+    }
     void updateTexture(int, const engine::PixelRect&, const std::uint8_t*) override {}
     void freeTexture(int) override {}
 };

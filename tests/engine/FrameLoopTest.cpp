@@ -4,6 +4,7 @@
 
 #include "engine/actions/Actions.h"
 #include "engine/input/EventDispatcher.h"
+#include "engine/nodes/Sprite.h"
 
 #include <atomic>
 #include <thread>
@@ -72,6 +73,26 @@ TEST_F(FrameLoop, DrawsOnlyWhenAskedAndARendererIsSet) {
     EXPECT_EQ(renderer.frames, 0);
     director().mainLoopStep(kFrame, true);
     EXPECT_EQ(renderer.frames, 1);
+    director().setRenderer(nullptr);
+}
+
+TEST_F(FrameLoop, PreScaledPicturesAreMadeAtTheOutputsScaleAndAgainWhenItChanges) {
+    writePng("big_pre.png", 600, 520);
+    Scene* scene = runScene();
+    auto sprite = Sprite::create("big_pre.png");
+    sprite->setPosition(512, 384);
+    scene->addChild(std::move(sprite));
+    CountingRenderer renderer;
+    renderer.preScaled = true;
+    renderer.output = {1280, 960}; // 1.25 pixels a design unit
+    director().setRenderer(&renderer);
+    director().mainLoopStep(kFrame, true);
+    EXPECT_EQ(renderer.made, (std::vector<std::pair<int, int>>{{750, 650}}));
+    director().mainLoopStep(kFrame, true);
+    EXPECT_EQ(renderer.made.size(), 1u) << "made once";
+    renderer.output = {1536, 1152}; // the window made bigger
+    director().mainLoopStep(kFrame, true);
+    EXPECT_EQ(renderer.made.back(), (std::pair<int, int>{900, 780}));
     director().setRenderer(nullptr);
 }
 

@@ -1,8 +1,10 @@
 // The page keeping and pixel work every platform's pictures share: where pictures go on the
 // pages, what keepOnly() gives back for later pictures, a page that cannot be made, and what is
-// uploaded (the opaque test, the colour bled into transparent pixels, the repeated edge). The
-// pictures here are keys "WxH" of that size, added as pixels; the textures are only recorded.
+// uploaded (the opaque test, the colour bled into transparent pixels, the repeated edge), the
+// load size of pre-scaled pictures and the box filter that makes them. The pictures here are
+// keys "WxH" of that size, added as pixels; the textures are only recorded.
 #include "engine/render/PicturePages.h"
+#include "engine/render/Resample.h"
 
 #include <gtest/gtest.h>
 
@@ -152,4 +154,51 @@ TEST(PicturePages, UploadsBleedTransparentPixelsAndRepeatTheEdge) {
     const PagedPicture* own = picture(pages, "512x2", true);
     EXPECT_EQ(textures.uploads.back().rect.w, 512) << "a page of its own: no frame";
     EXPECT_EQ(own->page, 1);
+}
+
+TEST(PicturePages, PreScaledPicturesGetTheirDrawnSizeWithinBounds) {
+    CountedTextures textures;
+    PicturePages pages(textures);
+    EXPECT_EQ(pages.loadSize(40, 20, {90, 15}).w, 40) << "decoded size until a scale is set";
+    EXPECT_TRUE(pages.setScale(1.25f, 0.9375f));
+    const struct {
+        const char* name;
+        Size drawn;
+        int w, h;
+    } cases[] = {
+        {"not known: the output's scale", {0, 0}, 50, 19},
+        {"its drawn size", {44.4f, 15}, 44, 15},
+        {"growing in from nothing: half", {1, 1}, 25, 9},
+        {"zoomed far in: twice", {400, 400}, 100, 38},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PixelRect r = pages.loadSize(40, 20, c.drawn);
+        EXPECT_EQ(r.w, c.w);
+        EXPECT_EQ(r.h, c.h);
+    }
+    picture(pages, "10x10");
+    EXPECT_FALSE(pages.setScale(1.25f, 0.9375f)) << "the same scale keeps them";
+    EXPECT_TRUE(pages.setScale(1.5f, 1.5f));
+    EXPECT_EQ(pages.pictureCount(), 0) << "another scale: made anew as they are asked for";
+    EXPECT_TRUE(textures.textures.empty());
+}
+
+TEST(Resample, AveragesTheAreaEachPixelCoversWithoutDarkFringes) {
+    const auto image = [](int w, std::vector<std::uint8_t> px) {
+        PixelImage img;
+        img.width = w;
+        img.height = 1;
+        img.pixels = std::move(px);
+        return img;
+    };
+    // Growing, only the texel borders blend; shrinking, each pixel is the mean of its area.
+    EXPECT_EQ(resample(image(2, {200, 0, 0, 255, 0, 0, 200, 255}), 4, 1).pixels,
+              (std::vector<std::uint8_t>{200, 0, 0, 255, 200, 0, 0, 255, 0, 0, 200, 255, 0, 0, 200,
+                                         255}));
+    EXPECT_EQ(resample(image(3, {90, 0, 0, 255, 0, 90, 0, 255, 0, 0, 90, 255}), 2, 1).pixels,
+              (std::vector<std::uint8_t>{60, 30, 0, 255, 0, 30, 60, 255}));
+    // A transparent pixel lends no colour: the edge is red at half opacity, not dark red.
+    EXPECT_EQ(resample(image(2, {200, 0, 0, 255, 0, 0, 0, 0}), 1, 1).pixels,
+              (std::vector<std::uint8_t>{200, 0, 0, 128}));
 }
