@@ -9,6 +9,8 @@
 #   ./run.sh packages play|web|test  the Debian packages play, web or test would install
 #   ./run.sh soak [EVENTS [SEED]]  the monkey under the sanitizers (default 1000000 events)
 #   ./run.sh fuzz [SECONDS]        build the libFuzzer targets (clang), run each SECONDS (60)
+#   ./run.sh mutants [FILE...]     plant the faults of tests/mutants/ one by one: which do the
+#                                  game tests catch? (build/mutants; not part of test)
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -187,8 +189,12 @@ fuzz)
     done
     exit $status
     ;;
+mutants)
+    install_missing $GAME_PKGS $TEST_PKGS
+    exec python3 tests/mutants/mutants.py "$@"
+    ;;
 *)
-    echo "usage: ./run.sh play|test|bench|sheet|shots|web|packages|soak|fuzz" >&2
+    echo "usage: ./run.sh play|test|bench|sheet|shots|web|packages|soak|fuzz|mutants" >&2
     exit 2
     ;;
 esac

@@ -9,7 +9,10 @@
 #include "levels/cabin/InteriorCleaning.h"
 #include "levels/cabin/Kitchen.h"
 
+#include <cmath>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace gametest {
 namespace {
@@ -92,6 +95,10 @@ protected:
     // other one a unit aside, so each is a real move), the finger still down at the end.
     void rub(int k, Vec2 finger, int rubs) {
         down(boxCentre(tool(k)));
+        rubOn(finger, rubs);
+    }
+    // More moves of the finger already down.
+    void rubOn(Vec2 finger, int rubs) {
         for (int r = 0; r < rubs; ++r) {
             move({finger.x + static_cast<float>(r % 2), finger.y});
         }
@@ -134,6 +141,36 @@ protected:
         EXPECT_NEAR(got.y, want.y, 0.01f);
     }
     int particles(const std::string& file) { return static_cast<int>(emitters(file).size()); }
+    // Where the small celebrations went off, in order.
+    std::vector<Vec2> sparkles() {
+        std::vector<Vec2> at;
+        for (engine::ParticleSystem* p : emitters("ToolCompleteParticle.plist")) {
+            at.push_back(p->position());
+        }
+        return at;
+    }
+    // The dirt hint arrows that are lit.
+    std::set<std::string> lit() {
+        std::set<std::string> on;
+        const auto look = [&](const char* member, int i) {
+            const std::string name = indexedName(member, i);
+            if (sprite(name)->opacity() == 255) {
+                on.insert(name);
+            }
+        };
+        for (int j = 0; j < 3; ++j) {
+            look("wallDustHints", j);
+        }
+        for (const char* member : {"yellowDustHints", "whiteDustHints", "floorDustHints"}) {
+            look(member, 1);
+            look(member, 2);
+        }
+        return on;
+    }
+    using Names = std::set<std::string>;
+    engine::ParticleSystem* bubbles() {
+        return dynamic_cast<engine::ParticleSystem*>(screen()->childByName("soapBubbles"));
+    }
 };
 
 TEST_P(CabinTest, TheTasksFollowOneAnotherToTheNextLevel) {
@@ -141,10 +178,19 @@ TEST_P(CabinTest, TheTasksFollowOneAnotherToTheNextLevel) {
     const float in = inset();
     expectNear(at(tool(0)), {200 - in, c.dropToY - 50}); // the dustbin slid in
 
+    // Each piece of work sparkles where it was done: every drop at the dustbin, each dirt where
+    // it lay; the floor's end is the level's own celebration.
+    std::vector<Vec2> sparkled(10, at(tool(0)));
+    for (const char* dirt : {"wallDusts[0]", "wallDusts[1]", "wallDusts[2]", "yellowDusts[1]",
+                             "yellowDusts[2]", "whiteDusts[1]", "whiteDusts[2]"}) {
+        sparkled.push_back(at(dirt));
+    }
+
     putAllItemsInTheBin();
     for (int n = 1; n <= 10; ++n) {
         EXPECT_EQ(linesEnding("ItemCount " + std::to_string(n)), 1) << n;
     }
+    EXPECT_EQ(sparkles(), std::vector<Vec2>(sparkled.begin(), sparkled.begin() + 10));
     EXPECT_EQ(effectCount("put in dust bin.mp3"), 10);
     EXPECT_FLOAT_EQ(sprite("sidePanel")->scale(), 1.0f);
     EXPECT_FLOAT_EQ(sprite(tool(0))->scale(), 0.0f) << "the dustbin shrank away";
@@ -176,6 +222,7 @@ TEST_P(CabinTest, TheTasksFollowOneAnotherToTheNextLevel) {
         wait(0.3f);
     }
     EXPECT_EQ(particles("PhaseCompleteParticle.plist"), 1);
+    EXPECT_EQ(sparkles(), sparkled);
     EXPECT_FLOAT_EQ(sprite("sidePanel")->scale(), 0.0f);
     EXPECT_FLOAT_EQ(sprite(tool(4))->scale(), 0.0f);
     EXPECT_GT(sprite("nextButton")->scale(), 0.0f) << "the next button grows in";
@@ -202,6 +249,10 @@ TEST_P(CabinTest, DirtIsCleanAtThe46thRubAndFloorDustAtThe45th) {
     EXPECT_EQ(sprite("wallDusts[0]")->opacity(), 155);
     wait(0.3f);
     EXPECT_EQ(at(tool(1)), (Vec2{947 + inset(), 400})) << "the tool went home";
+    down({500, 300});
+    move({520, 300});
+    up({520, 300});
+    EXPECT_EQ(at(tool(1)), (Vec2{947 + inset(), 400})) << "and is out of hand";
     rub(1, fingerFor("wallDusts[0]"), 26);
     EXPECT_EQ(sprite("wallDusts[0]")->opacity(), 0);
     up(fingerFor("wallDusts[0]"));
@@ -274,6 +325,50 @@ TEST_P(CabinTest, AnItemLetGoElsewhereGlidesHomeUnderTheOthers) {
     // The hints are flashed again, 3 s after the release and on.
     wait(3.1f);
     EXPECT_GT(sprite("dustbinItemHints[3]")->numberOfRunningActions(), 0);
+    // The hand is free: the same item, and then another, go into the bin.
+    for (int i : {3, 4}) {
+        down(at(item(i)));
+        move(overTheBin());
+        up(overTheBin());
+    }
+    EXPECT_EQ(logCount("ItemCount 2"), 1);
+}
+
+// Taking an item puts out the flashing hints, which stay out while it is carried; the drop
+// stops the bin's pulse, sparkles at the bin, spins the item down, and the hints flash again.
+TEST_P(CabinTest, TakingAndDroppingAnItem) {
+    wait(3.5f);
+    ASSERT_GT(sprite("dustbinItemHints[0]")->numberOfRunningActions(), 0);
+    const int taps = effectCount("TapButton63.mp3");
+    down(at(item(6)));
+    EXPECT_EQ(effectCount("TapButton63.mp3"), taps + 1);
+    for (int i = 0; i < 10; ++i) {
+        engine::Sprite* hint = sprite(indexedName("dustbinItemHints", i));
+        EXPECT_EQ(hint->opacity(), 0) << i;
+        EXPECT_EQ(hint->numberOfRunningActions(), 0) << i;
+    }
+    for (int s = 0; s < 8; ++s) {
+        move({600.0f + static_cast<float>(s % 2), 600});
+        wait(0.5f);
+    }
+    EXPECT_EQ(sprite("dustbinItemHints[0]")->numberOfRunningActions(), 0) << "none while carried";
+    engine::Sprite* dustbin = sprite(tool(0));
+    ASSERT_GT(dustbin->numberOfRunningActions(), 0);
+
+    move(overTheBin());
+    ASSERT_EQ(logCount("ItemCount 1"), 1);
+    EXPECT_EQ(dustbin->numberOfRunningActions(), 0) << "the pulse stops with the drop";
+    EXPECT_FLOAT_EQ(dustbin->scale(), 1.0f);
+    ASSERT_EQ(sparkles().size(), 1u);
+    EXPECT_EQ(sparkles().back(), dustbin->position());
+    const float turned = sprite(item(6))->rotation();
+    wait(0.3f);
+    EXPECT_NEAR(std::fmod(sprite(item(6))->rotation() - turned + 720.0f, 360.0f), 180.0f, 7.0f)
+        << "it spins as it sinks, a turn in 0.6 s";
+    wait(2.9f);
+    EXPECT_GT(sprite("dustbinItemHints[0]")->numberOfRunningActions(), 0)
+        << "flashing again 3 s after the drop, the finger still down";
+    up(overTheBin());
 }
 
 TEST_P(CabinTest, OfTwoItemsUnderTheFingerTheFirstInTheListIsTaken) {
@@ -299,24 +394,48 @@ TEST_P(CabinTest, AWhiteDustHitHoldsTouchesForTwoSeconds) {
     putAllItemsInTheBin();
     cleanWall();
     cleanYellow();
-    const Vec2 dust = at("whiteDusts[1]");
     rub(3, fingerFor("whiteDusts[1]"), 1);
+    const double hit = director().time();
     EXPECT_EQ(effectCount("tree tap.mp3"), 1);
-    EXPECT_EQ(at(tool(3)), (dust - Vec2{0, 50})) << "the duster taps from just below";
-    EXPECT_EQ(sprite("whiteDustHints[2]")->opacity(), 0);
-    const int logged = logCount("pos[");
-    up(fingerFor("whiteDusts[1]"));
-    EXPECT_EQ(logCount("pos["), logged) << "the end of the touch is lost in the hold";
-    wait(1.05f);
+    up(fingerFor("whiteDusts[1]")); // lost in the hold
+    expectHold(2.0f, {512, 700}, hit);
     EXPECT_FLOAT_EQ(sprite("whiteDusts[1]")->scale(), 0.0f);
     EXPECT_TRUE(sprite("sidePanel")->isVisible());
-    wait(0.3f);
     EXPECT_EQ(at(tool(3)), (Vec2{947 + inset(), 400})) << "the duster went home";
-    wait(0.7f);
-    // The tool stayed in hand: the next touch, wherever it begins, drags it.
+    // The end of the touch was lost, so the tool stayed in hand: the next touch, wherever it
+    // begins, drags it.
     down({500, 100});
     move({500, 120});
     EXPECT_EQ(at(tool(3)), (Vec2{500, 220}));
+}
+
+TEST_P(CabinTest, AWhiteDustHitWobblesTheDusterAndShrinksTheDust) {
+    putAllItemsInTheBin();
+    cleanWall();
+    cleanYellow();
+    const Vec2 dust = at("whiteDusts[1]");
+    rub(3, fingerFor("whiteDusts[1]"), 1);
+    const double hit = director().time();
+    EXPECT_EQ(at(tool(3)), (dust - Vec2{0, 50})) << "the duster taps from just below";
+    EXPECT_EQ(sprite("whiteDustHints[2]")->opacity(), 0);
+    const std::size_t sparkled = sparkles().size();
+    waitUntil(hit + 0.5);
+    EXPECT_NEAR(sprite("whiteDusts[1]")->scale(), 0.5f, 0.02f) << "shrinking over 1.0 s";
+    // Three wobbles of 0.3 s: to -10, +10 and back to 0 degrees.
+    float third = 0;
+    while (director().time() < hit + 0.9 - 1e-6) {
+        frame();
+        if (director().time() > hit + 0.6 + 1e-6) {
+            third = std::max(third, std::abs(sprite(tool(3))->rotation()));
+        }
+    }
+    EXPECT_NEAR(third, 10.0f, 0.5f) << "a third wobble";
+    waitUntil(hit + 0.95);
+    EXPECT_EQ(sparkles().size(), sparkled);
+    waitUntil(hit + 1.05);
+    EXPECT_FLOAT_EQ(sprite("whiteDusts[1]")->scale(), 0.0f);
+    ASSERT_EQ(sparkles().size(), sparkled + 1);
+    EXPECT_EQ(sparkles().back(), dust) << "sparkles where the dust was";
 }
 
 TEST_P(CabinTest, BothWhiteDustsHitInOneMoveFinishTheTask) {
@@ -435,6 +554,184 @@ TEST_P(CabinTest, HintArrowsLeftAloneKeepFlashingWithoutPilingUp) {
     wait(1.5f);
     EXPECT_NEAR(sprite("dustbinItemHints[0]")->rotation() - before, 360.0f, 1.0f)
         << "four turns at 60 degrees a second";
+}
+
+// Which dirt hints a tool lights when it is picked (only those of its own dirt still there), and
+// which a rub, a tap or a lift puts out: a wall rub only that piece's, a yellow rub a piece's
+// once it is clean, a floor rub or a white tap both of its kind, a lift all of them.
+TEST_P(CabinTest, HintsByToolAndEvent) {
+    putAllItemsInTheBin();
+    EXPECT_EQ(lit(), Names{});
+
+    down(boxCentre(tool(1)));
+    EXPECT_EQ(lit(), (Names{"wallDustHints[0]", "wallDustHints[1]", "wallDustHints[2]"}));
+    rubOn(fingerFor("wallDusts[1]"), 1);
+    EXPECT_EQ(lit(), (Names{"wallDustHints[0]", "wallDustHints[2]"}));
+    up(fingerFor("wallDusts[1]"));
+    EXPECT_EQ(lit(), Names{});
+    wait(0.3f);
+    rub(1, fingerFor("wallDusts[1]"), 45);
+    ASSERT_EQ(sprite("wallDusts[1]")->opacity(), 0);
+    up(fingerFor("wallDusts[1]"));
+    wait(0.3f);
+    down(boxCentre(tool(1)));
+    EXPECT_EQ(lit(), (Names{"wallDustHints[0]", "wallDustHints[2]"})) << "none on clean dust";
+    up(boxCentre(tool(1)));
+    wait(0.3f);
+    rubClean(1, "wallDusts", 0, 0);
+    rubClean(1, "wallDusts", 2, 2);
+
+    down(boxCentre(tool(2)));
+    EXPECT_EQ(lit(), (Names{"yellowDustHints[1]", "yellowDustHints[2]"}));
+    rubOn(fingerFor("yellowDusts[1]"), 45);
+    EXPECT_EQ(lit(), (Names{"yellowDustHints[1]", "yellowDustHints[2]"})) << "lit until clean";
+    rubOn(fingerFor("yellowDusts[1]"), 1);
+    EXPECT_EQ(lit(), (Names{"yellowDustHints[2]"}));
+    up(fingerFor("yellowDusts[1]"));
+    EXPECT_EQ(lit(), Names{});
+    wait(0.3f);
+    down(boxCentre(tool(2)));
+    EXPECT_EQ(lit(), (Names{"yellowDustHints[2]"}));
+    up(boxCentre(tool(2)));
+    wait(0.3f);
+    rubClean(2, "yellowDusts", 2, 2);
+
+    down(boxCentre(tool(3)));
+    EXPECT_EQ(lit(), (Names{"whiteDustHints[1]", "whiteDustHints[2]"}));
+    rubOn(fingerFor("whiteDusts[2]"), 1);
+    EXPECT_EQ(lit(), Names{});
+    wait(2.1f);
+    up(fingerFor("whiteDusts[2]"));
+    wait(0.3f);
+    rub(3, fingerFor("whiteDusts[1]"), 1);
+    wait(2.1f);
+    up(fingerFor("whiteDusts[1]"));
+    wait(0.3f);
+
+    down(boxCentre(tool(4)));
+    EXPECT_EQ(lit(), (Names{"floorDustHints[1]", "floorDustHints[2]"}));
+    rubOn(floorFingerFor("floorDusts[2]"), 1);
+    EXPECT_EQ(lit(), Names{}) << "a floor rub puts out both";
+    up(floorFingerFor("floorDusts[2]"));
+    wait(0.3f);
+    rub(4, floorFingerFor("floorDusts[2]"), 44);
+    ASSERT_EQ(sprite("floorDusts[2]")->opacity(), 0);
+    up(floorFingerFor("floorDusts[2]"));
+    wait(0.3f);
+    down(boxCentre(tool(4)));
+    EXPECT_EQ(lit(), (Names{"floorDustHints[1]"})) << "none on clean floor dust";
+    up(boxCentre(tool(4)));
+}
+
+// What plays on which event, and what stops it: the drop, the rubs and the tap are the
+// remembered effect (playSFX) and stop when the finger lifts; the tap cuts off the rub sound it
+// came with. Nothing goes to the music.
+TEST_P(CabinTest, SoundsByEvent) {
+    const std::string music = audio().musicFile();
+    ASSERT_FALSE(music.empty());
+    down(at(item(0)));
+    move(overTheBin());
+    EXPECT_TRUE(rememberedAndPlaying("put in dust bin.mp3"));
+    up(overTheBin());
+    EXPECT_TRUE(stopped("put in dust bin.mp3")) << "stopped on lift";
+    putAllItemsInTheBin();
+
+    struct Rub {
+        int tool;
+        std::string finger; // the dirt the finger works on
+        bool floor;
+    };
+    for (const Rub& r : {Rub{1, "wallDusts[0]", false}, Rub{2, "yellowDusts[1]", false}}) {
+        SCOPED_TRACE(r.finger);
+        wait(1.3f); // the rub sound's gate
+        const int before = effectCount("soap rub.mp3");
+        rub(r.tool, fingerFor(r.finger), 1);
+        EXPECT_EQ(effectCount("soap rub.mp3"), before + 1);
+        EXPECT_TRUE(rememberedAndPlaying("soap rub.mp3"));
+        up(fingerFor(r.finger));
+        EXPECT_TRUE(stopped("soap rub.mp3")) << "stopped on lift";
+        wait(0.3f);
+        if (r.tool == 1) {
+            cleanWall();
+        } else {
+            cleanYellow();
+        }
+    }
+    wait(1.3f);
+    const int rubs = effectCount("soap rub.mp3");
+    rub(3, fingerFor("whiteDusts[1]"), 1);
+    EXPECT_EQ(effectCount("soap rub.mp3"), rubs + 1);
+    EXPECT_TRUE(stopped("soap rub.mp3")) << "cut off by the tap";
+    EXPECT_TRUE(rememberedAndPlaying("tree tap.mp3"));
+    wait(2.1f);
+    up(fingerFor("whiteDusts[1]"));
+    EXPECT_TRUE(stopped("tree tap.mp3"));
+    wait(0.3f);
+    rub(3, fingerFor("whiteDusts[2]"), 1);
+    wait(2.1f);
+    up(fingerFor("whiteDusts[2]"));
+    wait(1.3f);
+    rub(4, floorFingerFor("floorDusts[1]"), 1);
+    EXPECT_TRUE(rememberedAndPlaying("soap rub.mp3"));
+    up(floorFingerFor("floorDusts[1]"));
+    EXPECT_TRUE(stopped("soap rub.mp3"));
+    EXPECT_EQ(audio().musicFile(), music);
+}
+
+// A child may clean a whole task in one drag, moving on from one piece to the next without
+// lifting: the last piece sends the tool away where the finger left it (later moves leave it
+// there), brings the panel back, stops the bubbles and offers the next tool.
+TEST_P(CabinTest, EachTaskInOneDrag) {
+    putAllItemsInTheBin();
+    down(boxCentre(tool(1)));
+    rubOn(fingerFor("wallDusts[2]"), 20);
+    EXPECT_FALSE(sprite("sidePanel")->isVisible()) << "hidden while a tool is used";
+    for (const char* dust : {"wallDusts[0]", "wallDusts[2]", "wallDusts[1]"}) {
+        rubOn(fingerFor(dust), 46);
+    }
+    EXPECT_EQ(logCount("walldust 3"), 1);
+    EXPECT_TRUE(sprite("sidePanel")->isVisible());
+    const Vec2 left = at(tool(1));
+    rubOn({400, 300}, 2);
+    EXPECT_EQ(at(tool(1)), left) << "out of hand";
+    up({400, 300});
+    wait(0.3f);
+
+    down(boxCentre(tool(2)));
+    rubOn(fingerFor("yellowDusts[2]"), 46);
+    EXPECT_TRUE(bubbles()->isActive());
+    rubOn(fingerFor("yellowDusts[1]"), 46);
+    EXPECT_FALSE(bubbles()->isActive()) << "the bubbles stop with the yellow dust";
+    EXPECT_TRUE(sprite("sidePanel")->isVisible());
+    const Vec2 sponge = at(tool(2));
+    rubOn({400, 300}, 2);
+    EXPECT_EQ(at(tool(2)), sponge);
+    up({400, 300});
+    wait(0.3f);
+    EXPECT_FLOAT_EQ(sprite(tool(3))->scale(), 1.0f);
+
+    cleanWhite();
+    down(boxCentre(tool(4)));
+    rubOn(floorFingerFor("floorDusts[2]"), 45);
+    rubOn(floorFingerFor("floorDusts[1]"), 45);
+    EXPECT_EQ(particles("PhaseCompleteParticle.plist"), 1) << "the level is done";
+    up(floorFingerFor("floorDusts[1]"));
+}
+
+// A floor dust rubbed clean takes no more rubs: rubbing on over it does not clean the other one.
+TEST_P(CabinTest, ACleanFloorDustCountsOnce) {
+    putAllItemsInTheBin();
+    cleanWall();
+    cleanYellow();
+    cleanWhite();
+    rub(4, floorFingerFor("floorDusts[1]"), 45);
+    ASSERT_EQ(sprite("floorDusts[1]")->opacity(), 0);
+    rubOn(floorFingerFor("floorDusts[1]"), 50);
+    EXPECT_EQ(particles("PhaseCompleteParticle.plist"), 0);
+    EXPECT_FLOAT_EQ(sprite("nextButton")->scale(), 0.0f);
+    EXPECT_EQ(sprite("floorDusts[2]")->opacity(), 255);
+    EXPECT_FALSE(sprite(tool(4))->isVisible()) << "still in hand";
+    up(floorFingerFor("floorDusts[1]"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, CabinTest, ::testing::ValuesIn(kCases),

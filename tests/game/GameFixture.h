@@ -185,6 +185,13 @@ protected:
     // --- time and input ----------------------------------------------------------------------
     void wait(float seconds) { platform->advance(seconds); }
     void frame() { platform->step(); }
+    // Steps frames until the game time is `time` (nothing when it is there already).
+    void waitUntil(double time) {
+        const double left = time - director().time();
+        if (left > 1e-6) {
+            wait(static_cast<float>(left));
+        }
+    }
 
     // A point of the running screen's layer as the window sees it.
     engine::Vec2 viewPoint(engine::Vec2 layerPoint) {
@@ -226,6 +233,47 @@ protected:
             std::count_if(lines.begin(), lines.end(),
                           [&](const std::string& l) { return l.find(text) != std::string::npos; }));
     }
+    // The last effect started from `file`, or nullptr.
+    const engine::RecordingAudio::Effect* lastStarted(const std::string& file) {
+        const auto& e = audio().effects();
+        for (auto it = e.rbegin(); it != e.rend(); ++it) {
+            if (it->file == file) {
+                return &*it;
+            }
+        }
+        return nullptr;
+    }
+    // Whether the last `file` effect is the remembered one (started by playSFX, so the next
+    // playSFX or StopSFX stops it), and still sounding.
+    bool rememberedAndPlaying(const std::string& file) {
+        const engine::RecordingAudio::Effect* e = lastStarted(file);
+        return e && e->id == SFX && !e->stopped;
+    }
+    // Whether the last `file` effect has been stopped.
+    bool stopped(const std::string& file) {
+        const engine::RecordingAudio::Effect* e = lastStarted(file);
+        return e && e->stopped;
+    }
+
+    // The hold that follows a piece of work done at game time `start` (by default in the frame
+    // just run): touches are off, a tap while the hold lasts reaches nothing (no touch-end line in
+    // the log), they are still off two frames before `seconds` and on again two frames after.
+    // `tapAt` is a point where a tap would do nothing but log its end.
+    void expectHold(float seconds, engine::Vec2 tapAt, double start = -1) {
+        if (start < 0) {
+            start = director().time();
+        }
+        EXPECT_FALSE(touchesOn()) << "touches go off at once";
+        const int ends = logCount("pos[");
+        waitUntil(start + seconds / 2);
+        tap(tapAt);
+        EXPECT_EQ(logCount("pos["), ends) << "a tap " << seconds / 2 << " s into the hold";
+        waitUntil(start + seconds - 2.0 / 60);
+        EXPECT_FALSE(touchesOn()) << "still off just before " << seconds << " s";
+        waitUntil(start + seconds + 2.0 / 60);
+        EXPECT_TRUE(touchesOn()) << "on again at " << seconds << " s";
+    }
+
     // The store as the next launch would read it from its file.
     engine::Store storedOnDisk() { return engine::Store(storePath.string()); }
 
