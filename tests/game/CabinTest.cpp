@@ -247,6 +247,7 @@ TEST_P(CabinTest, DirtIsCleanAtThe46thRubAndFloorDustAtThe45th) {
     rub(1, fingerFor("wallDusts[0]"), 20);
     up(fingerFor("wallDusts[0]"));
     EXPECT_EQ(sprite("wallDusts[0]")->opacity(), 155);
+    EXPECT_TRUE(sprite("sidePanel")->isVisible()) << "the panel is back";
     wait(0.3f);
     EXPECT_EQ(at(tool(1)), (Vec2{947 + inset(), 400})) << "the tool went home";
     down({500, 300});
@@ -645,7 +646,9 @@ TEST_P(CabinTest, SoundsByEvent) {
         SCOPED_TRACE(r.finger);
         wait(1.3f); // the rub sound's gate
         const int before = effectCount("soap rub.mp3");
+        const int taps = effectCount("TapButton63.mp3");
         rub(r.tool, fingerFor(r.finger), 1);
+        EXPECT_EQ(effectCount("TapButton63.mp3"), taps + 1) << "the pick taps";
         EXPECT_EQ(effectCount("soap rub.mp3"), before + 1);
         EXPECT_TRUE(rememberedAndPlaying("soap rub.mp3"));
         up(fingerFor(r.finger));

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <vector>
 
 namespace gametest {
 namespace {
@@ -129,7 +131,57 @@ protected:
         }
         return n;
     }
+    // Picks the offered tool and works it over the spots, in list order, until the panel offers
+    // the next tool; the finger stays down. Returns the game time of the move that ended the job.
+    double finishJob(Vec2 (*finger)(Vec2)) {
+        const int job = offered();
+        pick();
+        for (int round = 0; round < 3; ++round) {
+            for (int i = 0; i < kSpots; ++i) {
+                moveTo(finger(spot(i)->position()));
+                if (offered() != job) {
+                    return director().time();
+                }
+            }
+        }
+        ADD_FAILURE() << "job " << job << " did not end";
+        return director().time();
+    }
+    // Praise jingles started since effect number `from`.
+    int praisesSince(std::size_t from) {
+        int n = 0;
+        for (std::size_t k = from; k < audio().effects().size(); ++k) {
+            n += audio().effects()[k].file.rfind("Appreciation", 0) == 0 ? 1 : 0;
+        }
+        return n;
+    }
+    std::vector<Vec2> sparkles() {
+        std::vector<Vec2> at;
+        for (engine::ParticleSystem* p : emitters("ToolCompleteParticle.plist")) {
+            at.push_back(p->position());
+        }
+        return at;
+    }
+    // With the tool in hand, moves the finger every frame about `finger` and returns the time
+    // from the first start of `sound` to the next: the length of the tool's sound gate.
+    double gateOf(const std::string& sound, Vec2 finger) {
+        const int before = effectCount(sound);
+        double first = -1;
+        for (int f = 0; f < 9 * 60; ++f) {
+            moveTo(finger + Vec2(static_cast<float>(f % 2), 0));
+            const int started = effectCount(sound) - before;
+            if (started == 1 && first < 0) {
+                first = director().time();
+            } else if (started == 2) {
+                return director().time() - first;
+            }
+        }
+        ADD_FAILURE() << sound << " did not come round again";
+        return 0;
+    }
 };
+
+constexpr Vec2 kNowhere{300, 650}; // a tap here does nothing but log its end
 
 TEST_F(ExteriorTest, TheSceneAsItOpens) {
     EXPECT_EQ(screenName(), "Exterior");
@@ -199,8 +251,14 @@ TEST_F(ExteriorTest, APickedToolFollowsTheFingerAndFliesHomeOnRelease) {
     wait(0.1f);
     EXPECT_EQ(at("panelTools", 0)->opacity(), 255) << "back on the panel after 0.49 s";
     EXPECT_TRUE(isParked(sponge));
-    EXPECT_TRUE(touchesOn()) << "held for 0.5 s";
     EXPECT_EQ(logCount("pos[1]=Vec2(400.00,300.00);"), 1) << "the end is logged";
+    // Out of hand: a touch beside the panel drags nothing.
+    const int rubs = effectCount("Rub Sound2.mp3");
+    touch(TouchPhase::Began, {400, 300});
+    moveTo({420, 300});
+    EXPECT_TRUE(isParked(sponge));
+    EXPECT_EQ(effectCount("Rub Sound2.mp3"), rubs);
+    release({420, 300});
 }
 
 TEST_F(ExteriorTest, FoamCountsEachSpotOnceAndTheLastOneOffersTheShower) {
@@ -238,10 +296,6 @@ TEST_F(ExteriorTest, FoamCountsEachSpotOnceAndTheLastOneOffersTheShower) {
         praised = praised || audio().effects()[k].file.rfind("Appreciation", 0) == 0;
     }
     EXPECT_TRUE(praised);
-    wait(0.9f);
-    EXPECT_FALSE(touchesOn()) << "the job holds touches for 1.0 s";
-    wait(0.15f);
-    EXPECT_TRUE(touchesOn());
 }
 
 TEST_F(ExteriorTest, TheShowerRinsesOnlyFoamAndWashesTheMudAway) {
@@ -491,6 +545,258 @@ TEST_F(ExteriorTest, TheTowelWipesForTwoHundredTwentyFiveMovesAndTheGameEnds) {
     EXPECT_EQ(grime->opacity(), 0);
     EXPECT_EQ(screenName(), "Exterior");
 }
+
+// Each piece of work, played in order to the end of the level: the hold that follows it (the
+// later of two holds decides: a sprayed injury's can flies home after 1.0 s and holds 0.5 s more),
+// where it sparkles, and whether it is praised: the foam and the shower are, the blower is not.
+TEST_F(ExteriorTest, EachPieceOfWorkHoldsSparklesAndIsPraisedOrNot) {
+    const Vec2 centre{512, 384};
+    const Vec2 injury1 = at("injuries", 1)->position();
+    const Vec2 injury2 = at("injuries", 2)->position();
+    const auto now = [&] { return director().time(); };
+    struct Work {
+        const char* what;
+        std::function<double()> work; // does it and returns the game time it was done
+        float hold;
+        bool sparkles; // a small celebration by the end of the hold ...
+        Vec2 at;       // ... here
+        int praises;
+    };
+    const Work works[] = {
+        {"a tool let go",
+         [&] {
+             pick();
+             moveTo({400, 650});
+             release();
+             return now();
+         },
+         0.5f,
+         false,
+         {},
+         0},
+        {"the foam job", [&] { return finishJob(foamOver); }, 1.0f, true, centre, 1},
+        {"the shower job", [&] { return finishJob(showerOver); }, 1.0f, true, centre, 1},
+        {"the blower job", [&] { return finishJob(blowerOver); }, 1.0f, true, centre, 0},
+        {"injury 1 sprayed",
+         [&] {
+             pick();
+             moveTo(carryOver(injury1));
+             return now();
+         },
+         1.5f, true, injury1, 0},
+        {"injury 2 sprayed",
+         [&] {
+             pick();
+             moveTo(carryOver(injury2));
+             return now();
+         },
+         1.5f, true, injury2, 0},
+        {"the fan reached",
+         [&] {
+             pick();
+             moveTo(carryOver(kFanOnPlane));
+             return now();
+         },
+         0.5f,
+         false,
+         {},
+         0},
+        {"the crack sprayed",
+         [&] {
+             touch(TouchPhase::Began, kItemBox);
+             moveTo(kCrack);
+             return now();
+         },
+         2.0f, true, kCrack, 0},
+        {"the wing fitted",
+         [&] {
+             touch(TouchPhase::Began, kItemBox);
+             moveTo(kWingInPlace);
+             return now();
+         },
+         2.0f, true, centre, 0},
+    };
+    for (const Work& w : works) {
+        SCOPED_TRACE(w.what);
+        const std::size_t effects = audio().effects().size();
+        const std::size_t sparkled = sparkles().size();
+        const double done = w.work();
+        release(); // lost in the hold, or the end of a let-go tool's touch
+        expectHold(w.hold, kNowhere, done);
+        ASSERT_EQ(sparkles().size(), sparkled + (w.sparkles ? 1 : 0));
+        if (w.sparkles) {
+            EXPECT_EQ(sparkles().back(), w.at);
+        }
+        EXPECT_EQ(praisesSince(effects), w.praises);
+    }
+    EXPECT_EQ(offered(), 5) << "the towel, once the popup has closed";
+    const std::size_t effects = audio().effects().size();
+    pick();
+    for (int n = 0; n < 225; ++n) {
+        moveTo({400.0f + static_cast<float>(n % 20) * 10, 300});
+    }
+    EXPECT_EQ(sprite("dust2")->opacity(), 0);
+    EXPECT_EQ(emitters("PhaseCompleteParticle.plist").size(), 1u);
+    EXPECT_EQ(praisesSince(effects), 0);
+    EXPECT_TRUE(touchesOn()) << "the end holds nothing";
+    release();
+}
+
+// Each tool's sound comes round at most once per its gate while the finger works on: the gate
+// closes for its length from the frame after the sound starts (a picking opens it again).
+TEST_F(ExteriorTest, EachToolsSoundRestartsOncePerItsGate) {
+    struct Gate {
+        const char* sound;
+        double seconds;
+        Vec2 finger;
+        std::function<void()> before; // brings the level to the tool
+    };
+    const Gate gates[] = {
+        {"Rub Sound2.mp3", 0.68, kNowhere, [] {}},
+        {"Shower.mp3", 1.1, kNowhere, [&] { foamAll(); }},
+        {"blower.mp3", 7.01, kNowhere, [&] { rinseAll(); }},
+        {"towelWipe.mp3",
+         0.73,
+         {400, 300},
+         [&] {
+             dryAll();
+             sprayInjury(1);
+             sprayInjury(2);
+             wait(0.5f);
+             touch(TouchPhase::Began, panelPoint());
+             moveTo(carryOver(kFanOnPlane));
+             release();
+             wait(0.6f);
+             touch(TouchPhase::Began, kItemBox);
+             moveTo(kCrack);
+             wait(2.1f);
+             release();
+             touch(TouchPhase::Began, kItemBox);
+             moveTo(kWingInPlace);
+             wait(2.1f);
+             release();
+         }},
+    };
+    for (const Gate& g : gates) {
+        SCOPED_TRACE(g.sound);
+        g.before();
+        pick();
+        const double gate = gateOf(g.sound, g.finger);
+        EXPECT_GE(gate, g.seconds - 1e-3);
+        EXPECT_LE(gate, g.seconds + 2.5 / 60);
+        release();
+        wait(0.6f);
+    }
+}
+
+// What each tool plays, on the effect channel as the remembered effect, and what stops it: the
+// lift, and the end of the tool's job. The music plays on untouched.
+TEST_F(ExteriorTest, EachToolsSoundStopsOnTheLiftAndAtTheEndOfItsJob) {
+    const std::string music = audio().musicFile();
+    struct Tool {
+        const char* sound;
+        Vec2 (*finger)(Vec2);
+    };
+    for (const Tool t : {Tool{"Rub Sound2.mp3", foamOver}, Tool{"Shower.mp3", showerOver},
+                         Tool{"blower.mp3", blowerOver}}) {
+        SCOPED_TRACE(t.sound);
+        pick();
+        moveTo(kNowhere);
+        EXPECT_TRUE(rememberedAndPlaying(t.sound));
+        release();
+        EXPECT_TRUE(stopped(t.sound)) << "on lift";
+        wait(0.6f);
+        finishJob(t.finger);
+        EXPECT_TRUE(stopped(t.sound)) << "at the end of the job";
+        release();
+        wait(1.1f);
+    }
+    pick();
+    moveTo(carryOver(at("injuries", 1)->position()));
+    EXPECT_TRUE(rememberedAndPlaying("spray.mp3"));
+    wait(1.6f);
+    release();
+    sprayInjury(2);
+    wait(0.5f);
+    pick();
+    moveTo(carryOver(kFanOnPlane));
+    release();
+    wait(0.6f);
+    touch(TouchPhase::Began, kItemBox);
+    moveTo(kCrack);
+    EXPECT_TRUE(rememberedAndPlaying("spray.mp3")) << "the crack";
+    wait(2.1f);
+    release();
+    touch(TouchPhase::Began, kItemBox);
+    moveTo(kWingInPlace);
+    wait(2.1f);
+    release();
+    pick();
+    moveTo({400, 300});
+    EXPECT_TRUE(rememberedAndPlaying("towelWipe.mp3"));
+    release();
+    EXPECT_TRUE(stopped("towelWipe.mp3")) << "on lift";
+    EXPECT_EQ(audio().musicFile(), music);
+}
+
+// A child may stop halfway through any job and go on later, take the injuries in either order
+// and go back over a healed one: the level still plays to its end.
+class ExteriorOrderTest : public ExteriorTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ExteriorOrderTest, JobsLeftHalfWayAndEitherInjuryFirstPlayToTheEnd) {
+    for (Vec2 (*finger)(Vec2) : {foamOver, showerOver, blowerOver}) {
+        const int job = offered();
+        pick();
+        for (int i = 0; i < kSpots / 2; ++i) {
+            moveTo(finger(spot(i)->position()));
+        }
+        EXPECT_EQ(offered(), job) << "half done";
+        release();
+        wait(0.6f);
+        overEverySpot(finger);
+    }
+    const int first = GetParam(), second = 3 - first;
+    sprayInjury(first);
+    wait(0.5f);
+    EXPECT_EQ(offered(), 3);
+    const int sprays = effectCount("spray.mp3");
+    pick();
+    moveTo(carryOver(at("injuries", first)->position()));
+    EXPECT_EQ(effectCount("spray.mp3"), sprays) << "a healed injury is not sprayed again";
+    EXPECT_TRUE(touchesOn());
+    moveTo(carryOver(at("injuries", second)->position()));
+    EXPECT_EQ(effectCount("spray.mp3"), sprays + 1);
+    wait(1.6f);
+    release();
+    wait(0.5f);
+    ASSERT_EQ(offered(), 4);
+    pick();
+    moveTo(carryOver(kFanOnPlane));
+    release();
+    wait(0.6f);
+    touch(TouchPhase::Began, kItemBox);
+    moveTo(kCrack);
+    wait(2.1f);
+    release();
+    touch(TouchPhase::Began, kItemBox);
+    moveTo(kWingInPlace);
+    wait(2.1f);
+    release();
+    ASSERT_EQ(offered(), 5);
+    for (int go = 0; go < 2; ++go) {
+        pick();
+        for (int n = 0; n < 120; ++n) {
+            moveTo({400.0f + static_cast<float>(n % 20) * 10, 300});
+        }
+        release();
+        wait(0.6f);
+    }
+    EXPECT_EQ(sprite("dust2")->opacity(), 0);
+    EXPECT_EQ(emitters("PhaseCompleteParticle.plist").size(), 1u);
+    EXPECT_TRUE(isParked(sprite("sidePanel")));
+}
+
+INSTANTIATE_TEST_SUITE_P(InjuryOrders, ExteriorOrderTest, ::testing::Values(1, 2));
 
 // Lifting the finger at any moment stops the sound of the tool in hand and its emitter.
 TEST_F(ExteriorTest, ReleasingStopsTheToolsSoundAndEmitter) {

@@ -33,6 +33,7 @@ source, without building. Exit status 0 when every fault is caught or marked to 
 """
 
 import argparse
+import fcntl
 import os
 import re
 import shutil
@@ -181,7 +182,7 @@ class Planted:
         self.path.write_bytes(self.original)
         # The old time stamp: the developer's own build does not see a change.
         os.utime(self.path, ns=(self.stat.st_atime_ns, self.stat.st_mtime_ns))
-        self.saved.unlink()
+        self.saved.unlink(missing_ok=True)
         # build/mutants did see the faulty file, later than the old time stamp: its object file
         # goes, so that the next build there starts from the file as it is.
         for obj in BUILD.glob(f"CMakeFiles/*/{self.path.relative_to(ROOT)}.o"):
@@ -199,6 +200,17 @@ def restore_leftovers():
         for obj in BUILD.glob(f"CMakeFiles/*/{source.relative_to(ROOT)}.o"):
             obj.unlink()
         print(f"mutants: put back {source.relative_to(ROOT)} from a run that was killed")
+
+
+def take_lock():
+    """One run at a time: a second would take the first one's faults for the source."""
+    BUILD.mkdir(parents=True, exist_ok=True)
+    lock = open(BUILD / ".lock", "w")
+    try:
+        fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+    except BlockingIOError:
+        sys.exit("mutants: another run is under way in build/mutants")
+    return lock
 
 
 def on_signal(signum, _frame):
@@ -254,7 +266,9 @@ def main():
     except ListError as e:
         sys.exit(f"mutants: {e}")
 
-    restore_leftovers()
+    if not opts.check:
+        lock = take_lock()  # noqa: F841 (held until the process ends)
+        restore_leftovers()
     problems = []
     for l in lists:
         if not (ROOT / l.source).exists():
