@@ -356,6 +356,11 @@ TEST_F(ExteriorTest, TheBlowerDriesOnlyDropsAndRestartsItsSoundOncePerSevenSecon
     moveTo(finger);
     EXPECT_TRUE(near(at("useTools", 2)->position(), finger + Vec2(500, 0)));
     EXPECT_EQ(spot(67)->opacity(), 0);
+    // It dries the drops whose boxes meet its nozzle's area, 60 wide and 70 high, and no others.
+    const engine::Rect nozzle{finger.x - 30, finger.y - 30, 60, 70};
+    for (int i = 0; i < kSpots; ++i) {
+        EXPECT_EQ(spot(i)->opacity(), spot(i)->boundingBox().intersectsRect(nozzle) ? 0 : 255) << i;
+    }
     EXPECT_EQ(effectCount("blower.mp3"), 1);
     // Blowing on for 7.5 s: the sound comes round once more, not before 7.01 s.
     for (int n = 0; n < 450; ++n) {
@@ -384,6 +389,12 @@ TEST_F(ExteriorTest, EachInjuryNeedsItsOwnSprayAndTheLastOneOffersTheFanSpray) {
     for (int j = 1; j <= 2; ++j) {
         EXPECT_EQ(at("hints", j)->position(), at("injuries", j)->position());
     }
+    release();
+    for (int j = 1; j <= 2; ++j) {
+        EXPECT_TRUE(isParked(at("hints", j))) << "letting go takes the markers away";
+    }
+    wait(0.6f);
+    pick();
     const Vec2 injury = at("injuries", 1)->position();
     moveTo(carryOver(injury) + Vec2(0, -120)); // the can below the injury: nothing
     EXPECT_EQ(effectCount("spray.mp3"), 0);
@@ -427,6 +438,9 @@ TEST_F(ExteriorTest, TheFanSprayOpensThePopupOnceAndNoToolCanBePickedWhileItIsOp
     EXPECT_TRUE(emitter("iceSprayEmitter")->isActive());
     moveTo(carryOver(kFanOnPlane) + Vec2(0, 200));
     EXPECT_FLOAT_EQ(node("fanPopup")->scale(), 0.0f);
+    EXPECT_TRUE(
+        near(emitter("iceSprayEmitter")->position(), at("useTools", 4)->position() + Vec2(-10, 60)))
+        << "the spray comes out of the can's nozzle";
     moveTo(carryOver(kFanOnPlane));
     EXPECT_EQ(node("fanPopup")->numberOfRunningActions(), 1);
     EXPECT_FALSE(emitter("iceSprayEmitter")->isActive());
@@ -449,7 +463,9 @@ TEST_F(ExteriorTest, ThePopupHealsTheCrackThenTakesTheSpareWingAndCloses) {
     openThePopup();
     engine::Sprite* spray = at("popupItems", 1);
     engine::Sprite* spare = at("popupItems", 2);
+    const int taps = effectCount("TapButton63.mp3");
     touch(TouchPhase::Began, kItemBox + Vec2(0, -40));
+    EXPECT_EQ(effectCount("TapButton63.mp3"), taps + 1) << "the pick taps";
     EXPECT_FLOAT_EQ(spare->scale(), 0.0f);
     moveTo({300, 300});
     EXPECT_TRUE(near(spray->position(), {300, 300})) << "the spray is in hand, under the finger";
@@ -458,6 +474,10 @@ TEST_F(ExteriorTest, ThePopupHealsTheCrackThenTakesTheSpareWingAndCloses) {
     wait(0.2f);
     EXPECT_TRUE(near(spray->position(), kItemBox)) << "back in its box";
     EXPECT_FALSE(emitter("iceSprayEmitter")->isActive());
+    touch(TouchPhase::Began, {300, 300}); // beside the box: nothing in hand
+    moveTo({320, 300});
+    EXPECT_TRUE(near(spray->position(), kItemBox)) << "out of hand";
+    release({320, 300});
 
     const int sprays = effectCount("spray.mp3");
     touch(TouchPhase::Began, kItemBox);
@@ -493,7 +513,9 @@ TEST_F(ExteriorTest, ThePopupHealsTheCrackThenTakesTheSpareWingAndCloses) {
     EXPECT_EQ(wind->texture(), "Ex_FanWind2.png");
     wait(0.1f);
     EXPECT_EQ(wind->texture(), "Ex_FanWind3.png") << "the fan turns";
-    wait(0.9f);
+    wait(0.4f);
+    EXPECT_EQ(wind->texture(), "Ex_FanWind3.png") << "round and round";
+    wait(0.5f);
     EXPECT_EQ(node("fanPopup")->numberOfRunningActions(), 1) << "closing";
     EXPECT_EQ(offered(), 4);
     wait(0.85f);
@@ -503,6 +525,14 @@ TEST_F(ExteriorTest, ThePopupHealsTheCrackThenTakesTheSpareWingAndCloses) {
     EXPECT_FLOAT_EQ(node("fanPopup")->scale(), 0.0f);
     EXPECT_EQ(offered(), 5) << "the towel";
     EXPECT_TRUE(touchesOn());
+    // Nothing of the popup is in hand any more: a drag beside the panel over the fan's place
+    // does nothing.
+    const std::size_t sparkled = sparkles().size();
+    touch(TouchPhase::Began, {300, 300});
+    moveTo(kWingInPlace);
+    EXPECT_TRUE(touchesOn());
+    EXPECT_EQ(sparkles().size(), sparkled);
+    release(kWingInPlace);
 }
 
 TEST_F(ExteriorTest, TheTowelWipesForTwoHundredTwentyFiveMovesAndTheGameEnds) {
@@ -523,6 +553,8 @@ TEST_F(ExteriorTest, TheTowelWipesForTwoHundredTwentyFiveMovesAndTheGameEnds) {
     EXPECT_EQ(grime->opacity(), 0);
     EXPECT_TRUE(isParked(sprite("sidePanel")));
     EXPECT_TRUE(isParked(at("useTools", 5)));
+    moveTo({440, 300});
+    EXPECT_TRUE(isParked(at("useTools", 5))) << "out of hand with the end";
     release();
     float low = 1.0f, high = 0.0f;
     for (int n = 0; n < 60; ++n) {
