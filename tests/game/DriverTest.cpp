@@ -9,6 +9,8 @@
 #include "levels/common/Park.h"
 
 #include <array>
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace gametest {
@@ -140,7 +142,29 @@ protected:
         }
     }
     bool celebrated() { return sprite("nextButton")->numberOfRunningActions() > 0; }
+    // Picks of tool i, read from the log line each pick writes.
+    int picksOf(int i) {
+        const std::string line = "WhichToolTouch " + std::to_string(i);
+        int n = 0;
+        for (const std::string& l : engine::logHistory()) {
+            n += l.size() >= line.size() &&
+                 l.compare(l.size() - line.size(), line.size(), line) == 0;
+        }
+        return n;
+    }
+    std::vector<Vec2> sparkles() {
+        std::vector<Vec2> at;
+        for (engine::ParticleSystem* p : emitters("ToolCompleteParticle.plist")) {
+            at.push_back(p->position());
+        }
+        return at;
+    }
 };
+
+constexpr Vec2 kNowhere{650, 300}; // a tap here does nothing but log its end
+constexpr Vec2 kCentre{512, 384};
+constexpr Vec2 kSlotItem{507, 141};
+constexpr Vec2 kDustSparkle{493, 519};
 
 TEST_F(DriverTest, SceneLayoutNamesEveryMember) {
     EXPECT_EQ(screenName(), "Driver");
@@ -219,6 +243,17 @@ TEST_F(DriverTest, PickingMarksOnlyTheScrewsStillInPlace) {
     down(kHome[1]);
     EXPECT_EQ(at("hints", 0)->position(), Vec2(350, 500)) << "beside the dust";
     up(kHome[1]);
+    wait(0.3f);
+
+    unscrew(2, kSlot[4]);
+    down(kHome[2]);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(at("hints", i)->position(), i == 4 ? kParked : kSlot[i]) << i;
+    }
+    up(kHome[2]);
+    EXPECT_EQ(picksOf(0), 2);
+    EXPECT_EQ(picksOf(1), 1);
+    EXPECT_EQ(picksOf(2), 2);
 }
 
 TEST_F(DriverTest, OneScrewPerMoveByTheTipBoxContainingItsCentre) {
@@ -280,8 +315,8 @@ TEST_F(DriverTest, TheDustTakes225WipesWithTheBrushSoundGated) {
     EXPECT_EQ(sprite("dust")->opacity(), 0);
     EXPECT_EQ(tool(1)->opacity(), 150);
     EXPECT_EQ(sprite("background")->numberOfRunningActions(), 0);
-    EXPECT_TRUE(audio().playingFiles().empty() ||
-                audio().playingFiles().back() != "cleaning brush.mp3");
+    EXPECT_TRUE(stopped("cleaning brush.mp3")) << "the clean dust stops the brush";
+    EXPECT_TRUE(isParked(at("hints", 0)));
     up({480, 354});
     wait(0.3f);
     EXPECT_EQ(tool(1)->position(), kHome[1]);
@@ -349,7 +384,14 @@ TEST_F(DriverTest, OpenPopupsKeepTheToolsAndPlateScrewsAway) {
 
 TEST_F(DriverTest, ADeviceIsChosenOnceAndShownInTheSlot) {
     openDevicePopup();
+    const int taps = effectCount("TapButton63.mp3");
+    const std::size_t sparkled = sparkles().size();
     tap(at("useItems", 4)->position());
+    EXPECT_EQ(effectCount("TapButton63.mp3"), taps + 1);
+    ASSERT_EQ(sparkles().size(), sparkled + 1);
+    EXPECT_EQ(sparkles().back(), kSlotItem);
+    wait(0.18f);
+    EXPECT_NEAR(at("useItems", 4)->scale(), 1.1f, 0.02f) << "the chosen device pulses";
     tap(at("useItems", 1)->position()); // while the popup shrinks away
     wait(0.3f);
     EXPECT_TRUE(sprite("slotItem")->isVisible());
@@ -368,6 +410,7 @@ TEST_F(DriverTest, WiresJoinFromEitherSideAndAWrongPairJoinsNothing) {
     const Vec2 from = at("leftWires", 1)->position();
     down(from);
     EXPECT_TRUE(tail1->isActive());
+    EXPECT_TRUE(isParked(tail1)) << "out of sight until the first move, not at the corner";
     move(at("rightEnds", 2)->position());
     EXPECT_EQ(tail1->position(), at("rightEnds", 2)->position()) << "the tail follows the finger";
     EXPECT_EQ(at("fullWires", 1)->opacity(), 0);
@@ -442,6 +485,104 @@ TEST_F(DriverTest, PlateScrewsGoOnlyIntoEmptyHolesAndAUsedOneCanBeTakenAgain) {
     up(kSlot[2] - kPlateScrewAbove);
 }
 
+TEST_F(DriverTest, TheToolsSlideInOneAfterTheOther) {
+    director().replaceScene(Driver::createScene());
+    wait(1.05f);
+    EXPECT_EQ(tool(0)->position(), kHome[0]);
+    EXPECT_LT(tool(1)->position().x, kHome[1].x);
+    EXPECT_LT(tool(2)->position().x, tool(1)->position().x) << "0.1 s behind the one before";
+    EXPECT_EQ(at("toolBacks", 2)->position(), tool(2)->position());
+    wait(0.2f);
+    EXPECT_EQ(tool(2)->position(), kHome[2]);
+}
+
+// Each screw, out of the dashboard or the slot or into an empty hole, holds touches for 0.5 s
+// and plays the screw sound as the remembered effect.
+TEST_F(DriverTest, EachScrewHoldsTouchesAndSounds) {
+    struct Screw {
+        const char* what;
+        std::function<void()> before;
+        int tool; // -1: a plate screw
+        Vec2 onto;
+    };
+    const Screw screws[] = {
+        {"a dashboard screw", [] {}, 0, kDash[1]},
+        {"a slot screw", [] {}, 2, kSlot[1]},
+        {"a plate screw into a hole",
+         [&] {
+             for (int i : {0, 2, 3, 4, 5}) {
+                 unscrew(2, kSlot[i]);
+             }
+             wait(2.1f);
+             chooseDevice(3);
+             joinAll();
+         },
+         -1, kSlot[1]},
+    };
+    for (const Screw& sc : screws) {
+        SCOPED_TRACE(sc.what);
+        sc.before();
+        const int sounds = effectCount("color_lump_disappear.mp3");
+        if (sc.tool == 0) {
+            down(kHome[0]);
+            move(sc.onto - kDashTip);
+        } else if (sc.tool == 2) {
+            down(kHome[2]);
+            move(sc.onto - kSlotTip);
+        } else {
+            down(kPlateGrip[0]);
+            move(sc.onto - kPlateScrewAbove);
+        }
+        const double done = director().time();
+        EXPECT_EQ(effectCount("color_lump_disappear.mp3"), sounds + 1);
+        EXPECT_TRUE(rememberedAndPlaying("color_lump_disappear.mp3"));
+        for (int i = 0; i < 6; ++i) {
+            EXPECT_TRUE(isParked(at("hints", i))) << "the hints go with the screw " << i;
+        }
+        up(sc.onto); // lost in the hold
+        expectHold(0.5f, kNowhere, done);
+        wait(0.5f); // the screwdriver is home and upright again
+    }
+    EXPECT_EQ(at("slotScrews", 1)->opacity(), 253);
+}
+
+// A child may switch between the tools half way through their steps; each keeps its own count,
+// the cloth goes on from where it was left, and the level plays to its end.
+TEST_F(DriverTest, SwitchingToolsHalfWayPlaysToTheEnd) {
+    unscrew(0, kDash[0]);
+    unscrew(0, kDash[1]);
+    for (int i = 0; i < 3; ++i) {
+        unscrew(2, kSlot[i]);
+    }
+    rub(100);
+    EXPECT_EQ(sprite("dust")->opacity(), 155);
+    for (int i = 2; i < 6; ++i) {
+        unscrew(0, kDash[i]);
+    }
+    EXPECT_EQ(tool(0)->opacity(), 150);
+    unscrew(2, kSlot[3]);
+    unscrew(2, kSlot[4]);
+    rub(125);
+    EXPECT_EQ(tool(1)->opacity(), 150);
+    EXPECT_FALSE(celebrated());
+    unscrew(2, kSlot[5]);
+    EXPECT_EQ(tool(2)->opacity(), 150);
+    wait(2.1f);
+    chooseDevice(5);
+    joinWire(3, false);
+    joinWire(1, true);
+    joinWire(2, false);
+    wait(0.3f);
+    for (int j : {5, 3, 1, 0, 2, 4}) {
+        EXPECT_FALSE(celebrated());
+        fillHole(j, kSlot[j]);
+    }
+    EXPECT_TRUE(celebrated());
+    tapNode("nextButton");
+    wait(1.5f);
+    EXPECT_EQ(screenName(), "Exterior");
+}
+
 struct Order {
     Step first, second, third;
 };
@@ -450,9 +591,22 @@ class DriverOrderTest : public DriverTest, public ::testing::WithParamInterface<
 
 TEST_P(DriverOrderTest, TheLevelEndsWithTheSixthStepInAnyOrderOfTheFirstThree) {
     const Order o = GetParam();
+    // Where each piece of work sparkles: the screwdriver's home after its sixth screw, above the
+    // dust, the slot after its sixth screw and again for the device, the middle for each join
+    // and once more with the third, the second screwdriver's home after the sixth hole.
+    std::vector<Vec2> sparkled;
     for (Step s : {o.first, o.second, o.third}) {
         EXPECT_FALSE(celebrated());
         doStep(s);
+        if (s == kDashStep) {
+            sparkled.push_back(kHome[0]);
+        } else if (s == kDustStep) {
+            sparkled.push_back(kDustSparkle);
+        } else {
+            sparkled.insert(sparkled.end(),
+                            {kSlotItem, kSlotItem, kCentre, kCentre, kCentre, kCentre, kHome[2]});
+        }
+        EXPECT_EQ(sparkles(), sparkled);
     }
     EXPECT_TRUE(celebrated());
     EXPECT_GT(sprite("nextButton")->scale(), 0.0f);
