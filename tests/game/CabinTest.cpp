@@ -173,6 +173,81 @@ protected:
     }
 };
 
+// Where a child finds each thing when the level opens: the tables of the two levels.
+TEST_P(CabinTest, TheSceneAsItOpens) {
+    struct Layout {
+        Vec2 items[10], wall[3], yellow[2], white[2], floor[2];
+        const char* floorPictures[2];
+        float panelY;
+        int whichLevel;
+        const char* floorTool;
+    };
+    const Layout cabin{{{566, 242},
+                        {597, 369},
+                        {421, 229},
+                        {637, 310},
+                        {489, 216},
+                        {426, 359},
+                        {375, 295},
+                        {255, 285},
+                        {797, 271},
+                        {45, 287}},
+                       {{1000, 606}, {127, 591}, {219, 264}},
+                       {{393, 511}, {627, 517}},
+                       {{771, 619}, {391, 619}},
+                       {{512, 376}, {494, 299}},
+                       {"I_FloorDust1.png", "I_FloorDust2.png"},
+                       150,
+                       1,
+                       "I_PanelItem5.png"};
+    const Layout galley{{{566, 242},
+                         {321, 127},
+                         {430, 159},
+                         {403, 88},
+                         {518, 47},
+                         {653, 51},
+                         {774, 50},
+                         {766, 138},
+                         {934, 62},
+                         {717, 194}},
+                        {{978, 184}, {323, 265}, {715, 253}},
+                        {{363, 370}, {711, 375}},
+                        {{329, 581}, {656, 576}},
+                        {{484, 111}, {653, 165}},
+                        {"K_FloorDust1.png", "I_FloorDust2.png"},
+                        100,
+                        2,
+                        "K_UseTool3.png"};
+    const Layout& l = std::string(GetParam().name) == "Kitchen" ? galley : cabin;
+    const float in = inset();
+    EXPECT_EQ(whichLevel, l.whichLevel);
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(at(item(i)), l.items[i]) << i;
+        EXPECT_EQ(sprite(item(i))->texture(), "I_DustbinDust" + std::to_string(i + 1) + ".png");
+        EXPECT_GE(sprite(item(i))->rotation(), 60.0f);
+        EXPECT_LT(sprite(item(i))->rotation(), 360.0f);
+    }
+    for (int j = 0; j < 3; ++j) {
+        EXPECT_EQ(at(indexedName("wallDusts", j)), l.wall[j]) << j;
+    }
+    for (int n = 1; n <= 2; ++n) {
+        EXPECT_EQ(at(indexedName("yellowDusts", n)), l.yellow[n - 1]) << n;
+        EXPECT_EQ(at(indexedName("whiteDusts", n)), l.white[n - 1]) << n;
+        EXPECT_EQ(at(indexedName("floorDusts", n)), l.floor[n - 1]) << n;
+        EXPECT_EQ(sprite(indexedName("floorDusts", n))->texture(), l.floorPictures[n - 1]);
+    }
+    expectNear(at(tool(0)), {200 - in, l.panelY}); // the dustbin has slid in
+    EXPECT_EQ(at("sidePanel"), (Vec2{933 + in, 413}));
+    EXPECT_FLOAT_EQ(sprite("sidePanel")->scale(), 0.0f);
+    for (int k = 1; k <= 4; ++k) {
+        EXPECT_EQ(at(tool(k)), (Vec2{947 + in, k == 4 ? 500.0f : 400.0f})) << k;
+        EXPECT_FLOAT_EQ(sprite(tool(k))->scale(), 0.0f) << k;
+    }
+    EXPECT_EQ(sprite(tool(4))->texture(), l.floorTool);
+    EXPECT_EQ(lit(), Names{});
+    EXPECT_FALSE(bubbles()->isActive());
+}
+
 TEST_P(CabinTest, TheTasksFollowOneAnotherToTheNextLevel) {
     const CabinCase& c = GetParam();
     const float in = inset();

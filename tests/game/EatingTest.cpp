@@ -8,7 +8,11 @@
 #include "engine/particles/ParticleSystem.h"
 #include "levels/meal/Eating.h"
 
+#include <cmath>
+#include <functional>
 #include <map>
+#include <set>
+#include <vector>
 
 namespace gametest {
 namespace {
@@ -109,6 +113,33 @@ TEST_F(EatingTest, SixPassengersBlinkOverTheirSeatsAndFiveItemsWaitOnTheTray) {
         EXPECT_EQ(blinkFrames[p.name] > 0, passenger) << p.name;
         EXPECT_LE(blinkFrames[p.name], 3 * 7) << "a blink lasts 0.1 s, at most 3 in 6 s";
     }
+    // Each passenger blinks at a rhythm of its own: the two frames (0.2 s), then a pause of 2 to
+    // 5 s drawn for it alone, so they do not all blink together.
+    std::map<std::string, std::vector<double>> blinks;
+    std::map<std::string, bool> shut;
+    for (int frame = 0; frame < 12 * 60; ++frame) {
+        wait(1.0f / 60);
+        for (const Placed& p : seats) {
+            const bool now = sprite(p.name)->texture() == std::string(p.image) + "_1.png";
+            if (now && !shut[p.name]) {
+                blinks[p.name].push_back(director().time());
+            }
+            shut[p.name] = now;
+        }
+    }
+    std::set<long> periods;
+    for (const auto& [name, at] : blinks) {
+        ASSERT_GE(at.size(), 2u) << name;
+        const double period = at[1] - at[0];
+        EXPECT_GE(period, 2.2 - 0.02) << name;
+        EXPECT_LE(period, 5.2 + 0.02) << name;
+        for (std::size_t b = 2; b < at.size(); ++b) {
+            EXPECT_NEAR(at[b] - at[b - 1], period, 0.02) << name << ": the same pause each time";
+        }
+        periods.insert(std::lround(period * 60));
+    }
+    EXPECT_EQ(blinks.size(), 6u);
+    EXPECT_GE(periods.size(), 4u) << "pauses of their own";
 
     EXPECT_EQ(sprite("mealPanel")->position(), Vec2(512, 95));
     EXPECT_EQ(sprite("tray")->position(), Vec2(576, 137));
@@ -265,6 +296,83 @@ TEST_F(EatingTest, AMovingItemCannotBePickedUpAndALetGoItemGoesHome) {
 
     touch(engine::TouchPhase::Began, kHomes[5]);
     EXPECT_EQ(taps(), before + 1) << "at rest it can be taken again";
+    touch(engine::TouchPhase::Ended, kHomes[5]);
+    wait(0.25f);
+    // Let go, it is out of hand: a touch beside the tray moves nothing.
+    touch(engine::TouchPhase::Began, {800, 600});
+    touch(engine::TouchPhase::Moved, {820, 600});
+    EXPECT_EQ(item(5)->position(), kHomes[5]);
+    touch(engine::TouchPhase::Ended, {820, 600});
+}
+
+// A serving holds touches for 1.2 s: the drag ends there, a tap in between reaches nothing, and
+// moves of the same finger after the hold find nothing in hand.
+TEST_F(EatingTest, AServingHoldsTouchesForOnePointTwoSeconds) {
+    carry(1, kPlaces[1]);
+    const double served = director().time();
+    ASSERT_EQ(item(1)->tag(), 2);
+    touch(engine::TouchPhase::Ended, {kPlaces[1].x, kPlaces[1].y - 100}); // lost in the hold
+    expectHold(1.2f, {512, 600}, served);
+    touch(engine::TouchPhase::Began, item(2)->position());
+    wait(0.2f);
+    touch(engine::TouchPhase::Moved, {600, 500});
+    EXPECT_EQ(item(2)->position(), Vec2(600, 600)) << "the next item is taken as before";
+    EXPECT_EQ(item(1)->position(), kHomes[1]) << "the drink stays home";
+    touch(engine::TouchPhase::Ended, {600, 500});
+}
+
+// A finger that stays down after a serving carries nothing once the hold is over: the sweet stays
+// at its place.
+TEST_F(EatingTest, AServingEndsTheDrag) {
+    carry(2, {kPlaces[1].x, kPlaces[1].y + 35});
+    wait(1.3f);
+    const Vec2 rest = item(2)->position();
+    touch(engine::TouchPhase::Moved, {700, 300});
+    touch(engine::TouchPhase::Ended, {700, 300});
+    wait(0.3f);
+    EXPECT_EQ(item(2)->position(), rest);
+}
+
+// Where the sweet rests at each place: 55 above it and 5 inward, towards the aisle.
+TEST_F(EatingTest, TheSweetRestsFiveInwardOfEachPlace) {
+    const float inward[] = {0, 5, 5, -5, -5};
+    for (int k = 1; k <= 4; ++k) {
+        SCOPED_TRACE(k);
+        director().replaceScene(Eating::createScene());
+        wait(2.1f);
+        serve(2, k);
+        EXPECT_EQ(item(2)->position(), kPlaces[k] + Vec2(inward[k], 55));
+    }
+}
+
+// Only the sweet is served by the point above the place: every other item by the place itself.
+TEST_F(EatingTest, EveryOtherItemIsServedByThePlaceItself) {
+    for (int n : {1, 3, 5}) {
+        SCOPED_TRACE(n);
+        const Vec2 p = kPlaces[4];
+        const float half = item(n)->boundingBox().size.height / 2;
+        ASSERT_GT(half, 18.0f);
+        carry(n, {p.x, p.y + 34 - half}); // the place in the box, the point 35 above it not
+        EXPECT_EQ(item(n)->tag(), 2);
+        touch(engine::TouchPhase::Ended, {0, 0});
+        wait(1.3f);
+    }
+}
+
+// Where two items overlap on the tray, the higher number is taken: the cookies 3 and 4 lie one
+// over the other.
+TEST_F(EatingTest, OfTwoItemsUnderTheFingerTheHigherNumberIsTaken) {
+    const engine::Rect both = item(3)->boundingBox();
+    ASSERT_TRUE(both.intersectsRect(item(4)->boundingBox()));
+    const Vec2 overlap{(item(3)->position().x + item(4)->position().x) / 2,
+                       (item(3)->position().y + item(4)->position().y) / 2};
+    ASSERT_TRUE(item(3)->boundingBox().containsPoint(overlap));
+    ASSERT_TRUE(item(4)->boundingBox().containsPoint(overlap));
+    touch(engine::TouchPhase::Began, overlap);
+    touch(engine::TouchPhase::Moved, {500, 500});
+    EXPECT_EQ(item(4)->position(), Vec2(500, 600));
+    EXPECT_EQ(item(3)->position(), kHomes[3]);
+    touch(engine::TouchPhase::Ended, {500, 500});
 }
 
 } // namespace

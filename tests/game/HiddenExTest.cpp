@@ -100,6 +100,11 @@ TEST_F(HiddenExTest, OnlyADragThatBeganOnTheMagnifierSearches) {
     wait(0.12f);
     EXPECT_EQ(magnifier()->position(), kHome);
     EXPECT_EQ(object(1)->opacity(), 100);
+
+    // Let go, it is out of hand: a drag beside it moves nothing.
+    drag({400, 300}, {{500, 400}});
+    EXPECT_EQ(magnifier()->position(), kHome);
+    touch(engine::TouchPhase::Ended, {500, 400});
 }
 
 TEST_F(HiddenExTest, AFindFramesTheObjectPausesTouchesAndFliesItToItsSlot) {
@@ -126,6 +131,13 @@ TEST_F(HiddenExTest, AFindFramesTheObjectPausesTouchesAndFliesItToItsSlot) {
     EXPECT_FLOAT_EQ(mark(1)->scale(), 0.0f);
     at(1.05);
     EXPECT_EQ(magnifier()->position(), kHome);
+    // One jump of height 100 over 1.0 s: halfway it is 100 above the straight way.
+    at(1.3);
+    const Vec2 from{290, 508}, to = kObjects[0].slot;
+    EXPECT_NEAR(object(1)->position().x, (from.x + to.x) / 2, 2.0f);
+    EXPECT_NEAR(object(1)->position().y, (from.y + to.y) / 2 + 100, 2.0f);
+    at(1.75);
+    EXPECT_FLOAT_EQ(mark(1)->scale(), 0.0f) << "the mark waits for the object to land";
     at(1.85);
     EXPECT_EQ(object(1)->position(), kObjects[0].slot);
     EXPECT_EQ(object(1)->opacity(), 255);

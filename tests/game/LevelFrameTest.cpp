@@ -252,9 +252,13 @@ TEST_F(LevelFrameTest, MenuButtonPressesThenFadesToLevelSelect) {
 TEST_F(LevelFrameTest, TwoBackKeysOneSecondApartLeaveOnce) {
     start(InteriorCleaning::createScene);
     key();
-    EXPECT_TRUE(director().isInTransition());
+    EXPECT_TRUE(director().isInTransition()) << "at once";
+    wait(0.45f);
+    EXPECT_TRUE(director().isInTransition()) << "a 0.5 s fade";
+    wait(0.1f);
+    EXPECT_FALSE(director().isInTransition());
     engine::Scene* levelSelect = director().runningScene();
-    wait(1.0f);
+    wait(0.45f);
     key();
     wait(1.0f);
     EXPECT_EQ(adverts(), 1);
