@@ -276,7 +276,7 @@ def main():
         else:
             problems += check_texts(l, (ROOT / l.source).read_text())
     if problems:
-        print("\n".join(problems))
+        print("\n".join(problems), flush=True)
         sys.exit("mutants: the lists do not match the sources")
     if opts.check:
         print(f"mutants: {sum(len(l.mutants) for l in lists)} faults, every text found once")
