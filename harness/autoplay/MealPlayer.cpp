@@ -1,6 +1,7 @@
 // The autoplay's player of the meal: it carries each meal item, a little above the finger, from
 // the tray to a passenger's waiting hands (the sweet up to the mouth), the next item to the next
-// of the four passengers with their hands out, and takes a shot after each serving.
+// of the four passengers with their hands out, and takes a shot after each serving (and one as
+// the first passenger is served).
 #include "harness/autoplay/LevelPlayer.h"
 
 #include "engine/nodes/Node.h"
@@ -17,6 +18,7 @@ constexpr int kDragMoves = 24;
 constexpr int kSweet = 2;
 constexpr float kMouthAboveHands = 35.0f; // where the sweet has to go
 constexpr float kOverHeads = 600.0f;      // an item this high meets no serving place
+constexpr double kIntoTheServing = 0.65;  // after the finger lifts: the passenger is served
 
 // The passengers who hold out their hands, and where their hands are from their picture's
 // position, as a child sees them.
@@ -64,6 +66,10 @@ public:
             moves.moveThrough(evenPoints({from.x, high}, {finger.x, high}, kDragMoves / 3));
             moves.moveThrough(evenPoints({finger.x, high}, finger, kDragMoves / 3));
             moves.up(finger);
+            if (served == 0) {
+                moves.wait(kIntoTheServing);
+                moves.shot("a passenger served");
+            }
             return;
         }
     }
