@@ -7,6 +7,7 @@
 #include "app/ScreenSupport.h"
 #include "bridge/BridgeClass.h"
 #include "engine/actions/Actions.h"
+#include "engine/audio/AudioEngine.h"
 #include "engine/base/Assert.h"
 #include "engine/director/Director.h"
 #include "engine/store/Store.h"
@@ -40,6 +41,14 @@ const LevelRow& rowFor(SceneFactory self) {
     return ENGINE_ASSERT(row != nullptr, "every level has a row in the level table")
                ? *row
                : levelTable().front();
+}
+
+// The way out silences the level: a tool's long sound (the 7 s blower, a rub) would otherwise go
+// on in level select. The exit's own button sound starts after this.
+void stopEffects() {
+    if (engine::AudioEngine* audio = engine::Director::instance().audio()) {
+        audio->stopAllEffects();
+    }
 }
 
 } // namespace
@@ -145,6 +154,7 @@ void LevelFrame::pressAndLeave(engine::Sprite* button, SceneFactory to) {
         return;
     }
     leaving_ = true;
+    stopEffects();
     TapButton();
     if (row_.advertOnExit) {
         BridgeClass::ShowFullScreenAd();
@@ -190,6 +200,7 @@ void LevelFrame::onKeyReleased(int keyCode, engine::Event*) {
         return;
     }
     leaving_ = true;
+    stopEffects();
     if (row_.advertOnExit) {
         BridgeClass::ShowFullScreenAd();
     }

@@ -8,7 +8,8 @@
 // Each level derives from this frame and fills in the creation and touch hooks; its own members
 // stand in its own class, after the frame's touchListener .. background (the two buttons are
 // created last, after the level's content). A level leaves once per visit: after the menu button,
-// the next button or the back key has started the way out, further exits do nothing.
+// the next button or the back key has started the way out, further exits do nothing. The way out
+// stops every sound effect the level still plays; the menu and next buttons then play their own.
 #pragma once
 
 #include "app/IdleHint.h"

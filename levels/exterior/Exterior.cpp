@@ -2,6 +2,7 @@
 // the six jobs and the fan repair popup.
 #include "levels/exterior/Exterior.h"
 
+#include "app/Globals.h"
 #include "app/Helpers.h"
 #include "app/ScreenSupport.h"
 #include "app/SpriteRow.h"
@@ -137,7 +138,6 @@ constexpr Gate kTowelGate{"towelWipe.mp3", 0.73f};
 constexpr Rect kFoamArea{-125, -50, 50, 50};
 constexpr Rect kShowerArea{-125, -50, 50, 50};
 constexpr Rect kBlowerArea{-30, -30, 60, 70};
-constexpr Vec2 kWaterAtPick{-25, 75};  // from the picked shower picture
 constexpr Vec2 kWaterAtWork{-590, 35}; // from the dragged shower picture
 constexpr Vec2 kSprayNozzle{-10, 60};  // from a dragged spray picture
 constexpr Vec2 kSprayOnHit{10, 60};    // from a spray snapped onto its target
@@ -198,6 +198,13 @@ std::unique_ptr<engine::Action> drip() {
         engine::Spawn::create(engine::ScaleTo::create(kDripSeconds, 0.0f),
                               engine::MoveBy::create(kDripSeconds, kDripStep)),
         engine::MoveBy::create(0.0f, kDripBack)));
+}
+
+// The praise after a job is heard to its end: it is not kept as the remembered effect, which the
+// tool's flight home, the lift of the finger and the next tool's sound each stop.
+void praise() {
+    Appreciation();
+    SFX = 0;
 }
 
 std::vector<std::string> windFrames() {
@@ -375,18 +382,21 @@ void Exterior::pickTool() {
     const Vec2 onPanel = sidePanel->convertToNodeSpace(convertToWorldSpace(touchPoint));
     for (int i = 0; i < kToolCount; ++i) {
         engine::Sprite* tool = panelTools[i];
-        if (!hits(tool, onPanel) || tool->opacity() != kOnPanel) {
+        // As every pick of the game: a tool that still runs an action is not taken.
+        if (!hits(tool, onPanel) || tool->opacity() != kOnPanel ||
+            tool->numberOfRunningActions() != 0) {
             continue;
         }
         TapItem();
         toolWorked_ = false;
         tool->setOpacity(kInHand);
-        useTools[i]->setPosition(touchPoint);
-        useTools[i]->setLocalZOrder(kUseToolZ);
         soundTimer->stopAllActions();
         whichTool = i;
+        // The picked tool, its water and its spray stand at once where the first move puts them:
+        // the long shower and blower hang 500 to the right of the finger.
+        followFinger();
         if (i == Shower) {
-            waterEmitter->setPosition(useTools[i]->position() + kWaterAtPick);
+            waterEmitter->setPosition(useTools[i]->position() + kWaterAtWork);
             waterEmitter->start();
         } else if (i == Spray) {
             for (int j = 1; j <= 2; ++j) {
@@ -394,8 +404,10 @@ void Exterior::pickTool() {
                     hints[j]->setPosition(injuries[j]->position());
                 }
             }
+            iceSprayEmitter->setPosition(useTools[i]->position() + kSprayNozzle);
             iceSprayEmitter->start();
         } else if (i == FanSpray) {
+            iceSprayEmitter->setPosition(useTools[i]->position() + kSprayNozzle);
             iceSprayEmitter->start();
             hints[1]->setPosition(kFanOnPlane);
         }
@@ -470,7 +482,7 @@ void Exterior::foam() {
     }
     if (spotCount == kSpotCount) {
         stopToolSound();
-        Appreciation();
+        praise();
         spotCount = 0;
         jobDone();
         offerTool(Shower);
@@ -500,7 +512,7 @@ void Exterior::shower() {
     if (spotCount == kSpotCount) {
         dust1->setOpacity(0);
         stopToolSound();
-        Appreciation();
+        praise();
         spotCount = 0;
         offerTool(Blower);
         jobDone();
@@ -681,11 +693,14 @@ std::optional<HintMove> Exterior::nextMove() const {
 
 void Exterior::pickPopupItem() {
     for (int i = 1; i <= 2; ++i) {
-        if (hits(popupItems[i], touchPoint) && popupItems[i]->scaleX() > 0.0f) {
+        // Not while it flies back to its box: the flight would go on under the finger.
+        if (hits(popupItems[i], touchPoint) && popupItems[i]->scaleX() > 0.0f &&
+            popupItems[i]->numberOfRunningActions() == 0) {
             draggedItem = i;
             toolWorked_ = false;
             TapItem();
             if (i == 1) {
+                iceSprayEmitter->setPosition(popupItems[i]->position() + kSprayNozzle);
                 iceSprayEmitter->start();
             }
             return;
@@ -722,7 +737,9 @@ void Exterior::dragSpareWing() {
     if (!hits(wing, fanWing->position()) || fanWing->scaleX() != 0.0f) {
         return;
     }
+    // Fitted: out of play, so it cannot be fitted again when touches come back.
     wing->setVisible(false);
+    wing->setScale(0.0f);
     HoldTouchOFF(kRepairHold);
     fan->setVisible(false);
     fanWind->setVisible(true);

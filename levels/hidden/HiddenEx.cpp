@@ -118,7 +118,9 @@ void HiddenEx::levelTouchBegan(engine::Touch*) {
     if (hits(menuButton, touchPoint) || hits(nextButton, touchPoint)) {
         return;
     }
-    if (hits(magnifier, touchPoint)) {
+    // On its way home it is not taken: its flight would go on under the finger and carry it
+    // home from a find.
+    if (hits(magnifier, touchPoint) && magnifier->numberOfRunningActions() == 0) {
         holdingMagnifier = 1;
     }
 }

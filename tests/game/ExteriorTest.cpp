@@ -236,7 +236,8 @@ TEST_F(ExteriorTest, APickedToolFollowsTheFingerAndFliesHomeOnRelease) {
     EXPECT_EQ(effectCount("TapButton63.mp3"), 1);
     engine::Sprite* sponge = at("useTools", 0);
     EXPECT_EQ(at("panelTools", 0)->opacity(), 0);
-    EXPECT_TRUE(near(sponge->position(), panelPoint()));
+    EXPECT_TRUE(near(sponge->position(), panelPoint() + Vec2(0, 100)))
+        << "where the first move will put it, 100 above the finger";
     moveTo({400, 300});
     EXPECT_TRUE(near(sponge->position(), {400, 400})) << "100 above the finger";
     EXPECT_EQ(effectCount("Rub Sound2.mp3"), 1) << "the first move plays the sound at once";
@@ -304,7 +305,10 @@ TEST_F(ExteriorTest, TheShowerRinsesOnlyFoamAndWashesTheMudAway) {
     engine::ParticleSystem* water = emitter("waterEmitter");
     pick();
     EXPECT_TRUE(water->isActive()) << "water runs from the pick";
-    EXPECT_TRUE(near(water->position(), panelPoint() + Vec2(-25, 75)));
+    // The long hose hangs 500 to the right of the finger from the pick, its water 90 to the left,
+    // as every move puts them: nothing jumps on the first move.
+    EXPECT_TRUE(near(at("useTools", 1)->position(), panelPoint() + Vec2(500, 0)));
+    EXPECT_TRUE(near(water->position(), panelPoint() + Vec2(-90, 35)));
     const Vec2 finger = showerOver(spot(67)->position());
     moveTo(finger);
     EXPECT_TRUE(near(at("useTools", 1)->position(), finger + Vec2(500, 0)));
@@ -352,6 +356,8 @@ TEST_F(ExteriorTest, TheBlowerDriesOnlyDropsAndRestartsItsSoundOncePerSevenSecon
     foamAll();
     rinseAll();
     pick();
+    EXPECT_TRUE(near(at("useTools", 2)->position(), panelPoint() + Vec2(500, 0)))
+        << "where the first move will put it";
     const Vec2 finger = blowerOver(spot(67)->position());
     moveTo(finger);
     EXPECT_TRUE(near(at("useTools", 2)->position(), finger + Vec2(500, 0)));
@@ -864,6 +870,70 @@ TEST_F(ExteriorTest, ReleasingStopsTheToolsSoundAndEmitter) {
     EXPECT_TRUE(emitter("iceSprayEmitter")->isActive());
     release();
     EXPECT_FALSE(emitter("iceSprayEmitter")->isActive());
+}
+
+TEST_F(ExteriorTest, ThePraiseAfterTheFoamAndTheShowerPlaysToItsEndAndTheBlowerHasNone) {
+    const auto praises = [&] {
+        std::vector<engine::RecordingAudio::Effect> found;
+        for (const auto& e : audio().effects()) {
+            if (e.file.rfind("Appreciation", 0) == 0) {
+                found.push_back(e);
+            }
+        }
+        return found;
+    };
+    foamAll(); // the job's last move, the lift and the hold
+    ASSERT_EQ(praises().size(), 1u);
+    EXPECT_FALSE(praises()[0].stopped) << "not stopped with the tool's sound in the job's frame";
+    pick();
+    moveTo(showerOver(spot(0)->position()));
+    EXPECT_FALSE(praises()[0].stopped) << "nor by the next tool's sound";
+    release();
+    wait(0.6f);
+    rinseAll();
+    ASSERT_EQ(praises().size(), 2u);
+    EXPECT_FALSE(praises()[1].stopped);
+    dryAll();
+    EXPECT_EQ(praises().size(), 2u) << "the blower's job ends without one";
+}
+
+TEST_F(ExteriorTest, LeavingWithTheBlowerInHandStopsItsSound) {
+    foamAll();
+    rinseAll();
+    pick();
+    moveTo(blowerOver(spot(0)->position()));
+    ASSERT_EQ(effectCount("blower.mp3"), 1);
+    key(); // the back key, the finger still down
+    for (const auto& e : audio().effects()) {
+        EXPECT_TRUE(e.stopped) << e.file << " plays on into level select";
+    }
+    wait(1.0f);
+    EXPECT_EQ(screenName(), "LevelScreen");
+}
+
+TEST_F(ExteriorTest, AFittedSpareWingIsOutOfPlay) {
+    openThePopup();
+    touch(TouchPhase::Began, kItemBox);
+    moveTo(kCrack);
+    wait(2.1f);
+    release();
+    touch(TouchPhase::Began, kItemBox);
+    moveTo(kWingInPlace);
+    engine::Sprite* spare = at("popupItems", 2);
+    EXPECT_EQ(spare->boundingBox().size.width, 0.0f) << "it can no longer be touched";
+    // The finger stays down until touches come back, then lifts and fits it again at once.
+    while (!touchesOn()) {
+        frame();
+    }
+    const std::size_t sparkles = emitters("ToolCompleteParticle.plist").size();
+    // Where the fitted wing was left, it is not taken again.
+    release(kWingInPlace);
+    touch(TouchPhase::Began, kWingInPlace);
+    moveTo(kWingInPlace + Vec2(1, 1));
+    EXPECT_TRUE(touchesOn()) << "no second hold";
+    wait(1.0f);
+    EXPECT_EQ(emitters("ToolCompleteParticle.plist").size(), sparkles) << "no second sparkle";
+    EXPECT_EQ(offered(), 5);
 }
 
 } // namespace

@@ -21,6 +21,8 @@
 #include "engine/particles/ParticleSystem.h"
 #include "engine/platform/HostCalls.h"
 #include "engine/store/Store.h"
+#include "harness/Autoplay.h"
+#include "harness/ScriptRunner.h"
 #include "menus/MainScreen.h"
 #include "menus/MenuScreens.h"
 #include "platform/headless/HeadlessPlatform.h"
@@ -213,6 +215,19 @@ protected:
         ASSERT_NE(n, nullptr) << name;
         const engine::Rect box = n->boundingBox();
         tap({box.midX(), box.midY()});
+    }
+    // Lets the autoplay play on from the running screen until `ready` holds between two of its
+    // gestures (no finger is down then); false when it ended or stalled first.
+    bool playUntil(const std::function<bool()>& ready) {
+        harness::Autoplay autoplay({});
+        harness::ScriptRunner runner({}, *platform, *app, {});
+        bool reached = false;
+        runner.setSource([&](std::vector<harness::ScriptCommand>& next) {
+            reached = ready();
+            return !reached && autoplay.next(next);
+        });
+        runner.runStepped();
+        return reached;
     }
     void key(int code = engine::kKeyBack) {
         director().eventDispatcher().queueKeyReleased(code);
