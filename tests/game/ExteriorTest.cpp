@@ -112,12 +112,16 @@ protected:
         wait(0.6f);
         ASSERT_FLOAT_EQ(node("fanPopup")->scale(), 1.0f);
     }
-    void repairTheFan() {
+    // The popup open and its crack healed: the spare wing is offered.
+    void healTheCrack() {
         openThePopup();
         touch(TouchPhase::Began, kItemBox);
         moveTo(kCrack);
         wait(2.1f);
         release();
+    }
+    void repairTheFan() {
+        healTheCrack();
         touch(TouchPhase::Began, kItemBox);
         moveTo(kWingInPlace);
         wait(2.1f);
@@ -912,11 +916,7 @@ TEST_F(ExteriorTest, LeavingWithTheBlowerInHandStopsItsSound) {
 }
 
 TEST_F(ExteriorTest, AFittedSpareWingIsOutOfPlay) {
-    openThePopup();
-    touch(TouchPhase::Began, kItemBox);
-    moveTo(kCrack);
-    wait(2.1f);
-    release();
+    healTheCrack();
     touch(TouchPhase::Began, kItemBox);
     moveTo(kWingInPlace);
     engine::Sprite* spare = at("popupItems", 2);

@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -85,6 +86,17 @@ inline engine::Node* findNode(engine::Node* root, const std::string& name) {
 // platform here makes it) or a view filling the window whatever its shape (another host's, a
 // phone's held upright), on which the game's portrait branches run.
 enum class HostView { Landscape, WholeWindow };
+
+// A table row's name as a test name: its letters and digits ("cabin: a tool" -> "cabinatool").
+inline std::string testName(const char* rowName) {
+    std::string name;
+    for (const char* c = rowName; *c != '\0'; ++c) {
+        if (std::isalnum(static_cast<unsigned char>(*c))) {
+            name += *c;
+        }
+    }
+    return name;
+}
 
 class GameFixture : public ::testing::Test {
 protected:

@@ -83,15 +83,7 @@ TEST_P(LevelExitTest, EveryEffectOfTheLevelStopsAndTheButtonSoundPlays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryWayOut, LevelExitTest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<ExitCase>& info) {
-                             std::string name;
-                             for (const char* p = info.param.name; *p != '\0'; ++p) {
-                                 if (std::isalnum(static_cast<unsigned char>(*p))) {
-                                     name += *p;
-                                 }
-                             }
-                             return name;
-                         });
+                         [](const auto& info) { return testName(info.param.name); });
 
 } // namespace
 } // namespace gametest

@@ -11,7 +11,6 @@
 #include "levels/LevelTable.h"
 #include "levels/common/Park.h"
 
-#include <cctype>
 #include <optional>
 
 namespace gametest {
@@ -213,15 +212,7 @@ TEST_P(PickRuleTest, AThingThatRunsAnActionIsNotTaken) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryPick, PickRuleTest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<PickCase>& info) {
-                             std::string name;
-                             for (const char* p = info.param.name; *p != '\0'; ++p) {
-                                 if (std::isalnum(static_cast<unsigned char>(*p))) {
-                                     name += *p;
-                                 }
-                             }
-                             return name;
-                         });
+                         [](const auto& info) { return testName(info.param.name); });
 
 } // namespace
 } // namespace gametest

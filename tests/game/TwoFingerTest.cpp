@@ -8,8 +8,6 @@
 #include "levels/LevelTable.h"
 #include "menus/LevelScreen.h"
 
-#include <cctype>
-
 namespace gametest {
 namespace {
 
@@ -158,19 +156,34 @@ void mealDrink(TwoFingers& t) {
     EXPECT_EQ(t.sprite("mealItems[1]")->texture(), "E_UseTool1_1.png");
 }
 
-void cockpitTool(TwoFingers& t) {
-    const Vec2 home0 = t.at("toolIcons[0]");
-    const Vec2 home1 = t.at("toolIcons[1]");
-    t.down(home0, kA);
-    t.move({600, 250}, kA);
-    t.down(home1, kB);
-    t.move({700, 300}, kB);
-    t.up({700, 300}, kB);
-    EXPECT_EQ(t.at("toolIcons[1]"), home1) << "B took nothing";
-    EXPECT_EQ(t.at("toolIcons[0]"), Vec2(600, 350));
-    t.up({600, 250}, kA);
+// A carries `held` to `to` (it rides `above` over the finger) while B takes `other` and drags it
+// off; `other` stays home, and `held` goes home when A lets go instead of staying mid-screen.
+void carryWhileBTakesAnother(TwoFingers& t, const std::string& held, const std::string& other,
+                             Vec2 to, Vec2 above) {
+    const Vec2 home = t.at(held);
+    const Vec2 otherHome = t.at(other);
+    t.down(home, kA);
+    t.move(to, kA);
+    t.down(otherHome, kB);
+    t.move(to + Vec2(-100, 50), kB);
+    t.up(to + Vec2(-100, 50), kB);
+    EXPECT_EQ(t.at(other), otherHome) << "B took nothing";
+    EXPECT_EQ(t.at(held), to + above);
+    t.up(to, kA);
     t.wait(0.3f);
-    EXPECT_EQ(t.at("toolIcons[0]"), home0) << "tool 0 went home, not left mid-screen";
+    EXPECT_EQ(t.at(held), home) << held << " went home";
+}
+
+void cockpitTool(TwoFingers& t) {
+    carryWhileBTakesAnother(t, "toolIcons[0]", "toolIcons[1]", {600, 250}, {0, 100});
+}
+
+void cockpitPlateScrew(TwoFingers& t) {
+    ASSERT_TRUE(t.playUntil([&t] {
+        engine::Node* screw = t.node("plateScrews[0]");
+        return screw->position().x < 2000 && screw->numberOfRunningActions() == 0 && t.touchesOn();
+    }));
+    carryWhileBTakesAnother(t, "plateScrews[0]", "plateScrews[1]", {700, 500}, {0, 80});
 }
 
 void exteriorFoam(TwoFingers& t) {
@@ -197,6 +210,7 @@ const Case kCases[] = {
     {"hidden objects: the magnifier", 3, hiddenMagnifier},
     {"meal: the drink", 4, mealDrink},
     {"cockpit: a tool", 5, cockpitTool},
+    {"cockpit: a plate screw", 5, cockpitPlateScrew},
     {"outside wash: the foam", 6, exteriorFoam},
 };
 
@@ -214,15 +228,7 @@ TEST_P(TwoFingerTest, ASecondFingerChangesNothingWhileTheFirstIsDown) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, TwoFingerTest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& info) {
-                             std::string name;
-                             for (const char* p = info.param.name; *p != '\0'; ++p) {
-                                 if (std::isalnum(static_cast<unsigned char>(*p))) {
-                                     name += *p;
-                                 }
-                             }
-                             return name;
-                         });
+                         [](const auto& info) { return testName(info.param.name); });
 
 } // namespace
 } // namespace gametest
