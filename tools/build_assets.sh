@@ -1,21 +1,31 @@
 #!/usr/bin/env bash
 # build_assets.sh SRC DST: turns the editable sources in SRC (an assets/ folder) into the files the
 # game loads, in DST:
-#   SRC/art/NAME.svg         -> DST/NAME.png  (rsvg-convert, 1 design unit = 1 pixel)
-#   SRC/sounds/recipes       -> DST/NAME.mp3  (one sox synth recipe a line, see that file)
+#   SRC/art/NAME.svg         -> DST/NAME.png  (rsvg-convert, 1 design unit = 1 pixel, then
+#                               pngquant to a palette where that looks the same)
+#   SRC/sounds/recipes       -> DST/NAME.mp3  (one sox synth recipe a line, encoded as its line
+#                               says, see that file)
 #   SRC/particles/*          -> DST/*         (copied as they are)
-#   SRC/icon/NAME.svg        -> DST/icons/NAME-SIZE.png for the window and desktop icon sizes
+#   SRC/icon/NAME.svg        -> DST/icons/NAME-SIZE.png for the window and desktop icon sizes and
+#                               the browser version's install icons (192 and 512)
 # Only what changed is redone: a picture when its SVG is newer than its PNG, a sound when the hash
 # of its recipe line (and of the helper script it calls) differs from its stamp, a particle file
 # when its content differs. Outputs whose source is gone are removed (only files this script made,
 # listed in DST/.assets/manifest). Stale work runs in parallel.
 # It does not check what the pictures look like or their sizes; tests/game/AssetNamesTest.cpp
-# checks that every name the code uses exists. Needs bash, rsvg-convert, sox with mp3 support,
-# sha256sum, xargs.
+# checks that every name the code uses exists. Needs bash, rsvg-convert, pngquant, sox with mp3
+# support, sha256sum, xargs.
 set -euo pipefail
 
 # Bumped when the way sounds are encoded changes, so every sound is rebuilt once.
-readonly kSoundFormat="mp3 44100Hz mono 128k v2"
+readonly kSoundFormat="mp3 mono by kind v3"
+# How each kind of sound is encoded (sox output options; every sound is mono): tones (chimes,
+# pops, jingles, the music, all below 11 kHz) at 22050 Hz and 48 kbit/s; hiss (water, spray,
+# rubbing: noise that reaches up high) at 44100 Hz and 64 kbit/s.
+declare -A kSoundKinds=([tone]="-r 22050 -C 48" [hiss]="-r 44100 -C 64")
+# A picture becomes a palette PNG only when pngquant keeps it at this quality or better (its own
+# 0-100 scale; 80 kept every picture of the game above 49 dB PSNR); else it stays as it is.
+readonly kPaletteQuality="80-100"
 
 # trim TEXT: TEXT without leading and trailing blanks.
 trim() {
@@ -38,6 +48,19 @@ buildPicture() {
         echo "build_assets: cannot convert '$src': ${err//$'\n'/ }" >&2
         exit 1
     fi
+    # A third of the bytes, or less, for flat colour; exit 98 (not smaller) and 99 (not as good)
+    # keep the full-colour picture.
+    local status=0
+    pngquant --quality="$kPaletteQuality" --speed 1 --strip --skip-if-larger --force \
+        --output "$tmp.pq" -- "$tmp" 2>/dev/null || status=$?
+    if [ "$status" -eq 0 ]; then
+        mv -f "$tmp.pq" "$tmp"
+    elif [ "$status" -ne 98 ] && [ "$status" -ne 99 ]; then
+        rm -f "$tmp" "$tmp.pq"
+        echo "build_assets: pngquant failed on '$src' (status $status)" >&2
+        exit 1
+    fi
+    rm -f "$tmp.pq"
     mv -f "$tmp" "$out"
 }
 
@@ -53,10 +76,11 @@ buildIcon() {
     mv -f "$tmp" "$out"
 }
 
-# Worker: one sound from its recipe. A recipe is either sox arguments placed after
-# 'sox -r 44100 -n OUT', or '@script args' running SRC/sounds/script with OUT (a WAV path) first.
+# Worker: one sound from its recipe, encoded as its kind says. A recipe is either sox arguments
+# placed after 'sox -r 44100 -n OUT', or '@script args' running SRC/sounds/script with OUT (a WAV
+# path) first.
 buildSound() {
-    local sounds=$1 out=$2 stamp=$3 hash=$4 recipe=$5 tmp err args
+    local sounds=$1 out=$2 stamp=$3 hash=$4 recipe=$5 kind=$6 tmp err args encoding
     tmp="$out.tmp.$$"
     read -r -a args <<<"$recipe"
     if [[ ${args[0]} == @* ]]; then
@@ -78,7 +102,8 @@ buildSound() {
         echo "build_assets: recipe for '$(basename "$out")' clips: ${err//$'\n'/ }" >&2
         exit 1
     fi
-    if ! err=$(sox -R "$tmp.wav" -r 44100 -c 1 -C 128 "$tmp.mp3" 2>&1); then
+    read -r -a encoding <<<"${kSoundKinds[$kind]}"
+    if ! err=$(sox -R "$tmp.wav" "${encoding[@]}" -c 1 "$tmp.mp3" 2>&1); then
         rm -f "$tmp.wav" "$tmp.mp3"
         echo "build_assets: cannot encode '$(basename "$out")': ${err//$'\n'/ }" >&2
         exit 1
@@ -123,24 +148,35 @@ copied=0
 uptodate=0
 failed=0
 
-# Pictures: list the stale ones, then convert them in parallel.
+# Pictures: list the stale ones, then convert them in parallel. A picture made another way than
+# now (before the palettes) is stale too.
+readonly kPictureFormat="png, palette at quality $kPaletteQuality"
+pictureStamp="$meta/pictures.format"
+pictureFormatChanged=0
+[ -f "$pictureStamp" ] && [ "$(cat "$pictureStamp")" = "$kPictureFormat" ] || pictureFormatChanged=1
 shopt -s nullglob
 for svg in "$src"/art/*.svg; do
     name=$(basename "$svg" .svg)
     out="$dst/$name.png"
     echo "$name.png" >>"$manifest_new"
-    if [ "$out" -nt "$svg" ]; then
+    if [ "$pictureFormatChanged" -eq 0 ] && [ "$out" -nt "$svg" ]; then
         uptodate=$((uptodate + 1))
     else
         pictures+=("$svg" "$out")
     fi
 done
 if [ ${#pictures[@]} -gt 0 ]; then
-    printf '%s\0' "${pictures[@]}" | xargs -0 -n 2 -P "$jobs" "$self" --picture || failed=1
+    if printf '%s\0' "${pictures[@]}" | xargs -0 -n 2 -P "$jobs" "$self" --picture; then
+        echo "$kPictureFormat" >"$pictureStamp"
+    else
+        failed=1
+    fi
+elif [ "$pictureFormatChanged" -ne 0 ]; then
+    echo "$kPictureFormat" >"$pictureStamp"
 fi
 
 # Icons: every source at the sizes window managers and desktop files ask for.
-readonly kIconSizes="16 32 48 64 128 256"
+readonly kIconSizes="16 32 48 64 128 192 256 512"
 icons=()
 for svg in "$src"/icon/*.svg; do
     mkdir -p "$dst/icons"
@@ -159,7 +195,8 @@ if [ ${#icons[@]} -gt 0 ]; then
     printf '%s\0' "${icons[@]}" | xargs -0 -n 3 -P "$jobs" "$self" --icon || failed=1
 fi
 
-# Sounds: each recipe line is 'NAME | RECIPE'; the stamp holds the hash of what makes the sound.
+# Sounds: each recipe line is 'NAME | RECIPE' or 'NAME | RECIPE | KIND' (tone when none); the
+# stamp holds the hash of what makes the sound.
 recipes="$src/sounds/recipes"
 if [ -f "$recipes" ]; then
     lineno=0
@@ -170,8 +207,14 @@ if [ -f "$recipes" ]; then
         [[ $line == *"|"* ]] || die "$recipes:$lineno: expected 'NAME.mp3 | recipe'"
         name=${line%%|*}
         recipe=${line#*|}
+        kind=tone
+        if [[ $recipe == *"|"* ]]; then
+            kind=$(trim "${recipe##*|}")
+            recipe=${recipe%|*}
+        fi
         name=$(trim "$name")
         recipe=$(trim "$recipe")
+        [ -n "${kSoundKinds[$kind]:-}" ] || die "$recipes:$lineno: '$name' has an unknown kind '$kind' (${!kSoundKinds[*]})"
         [[ $name == *.mp3 ]] || die "$recipes:$lineno: '$name' does not end in .mp3"
         [ -n "$recipe" ] || die "$recipes:$lineno: '$name' has an empty recipe"
         [ -z "${seen[$name]:-}" ] || die "$recipes:$lineno: '$name' already has a recipe on line ${seen[$name]}"
@@ -184,6 +227,7 @@ if [ -f "$recipes" ]; then
         fi
         hash=$({
             echo "$kSoundFormat"
+            echo "$kind ${kSoundKinds[$kind]}"
             echo "$recipe"
             [ -z "$helper" ] || cat "$helper"
         } | sha256sum | cut -d' ' -f1)
@@ -193,12 +237,12 @@ if [ -f "$recipes" ]; then
         if [ -f "$out" ] && [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$hash" ]; then
             uptodate=$((uptodate + 1))
         else
-            sounds+=("$src/sounds" "$out" "$stamp" "$hash" "$recipe")
+            sounds+=("$src/sounds" "$out" "$stamp" "$hash" "$recipe" "$kind")
         fi
     done <"$recipes"
 fi
 if [ ${#sounds[@]} -gt 0 ]; then
-    printf '%s\0' "${sounds[@]}" | xargs -0 -n 5 -P "$jobs" "$self" --sound || failed=1
+    printf '%s\0' "${sounds[@]}" | xargs -0 -n 6 -P "$jobs" "$self" --sound || failed=1
 fi
 
 # Particle descriptions (and anything else kept beside them) are copied when their content differs.
@@ -233,4 +277,4 @@ if [ "$failed" -ne 0 ]; then
 fi
 mv -f "$manifest_new" "$meta/manifest"
 
-echo "assets: $((${#pictures[@]} / 2)) pictures, $((${#icons[@]} / 3)) icons, $((${#sounds[@]} / 5)) sounds, $copied particle files rebuilt; $removed removed; $uptodate up to date"
+echo "assets: $((${#pictures[@]} / 2)) pictures, $((${#icons[@]} / 3)) icons, $((${#sounds[@]} / 6)) sounds, $copied particle files rebuilt; $removed removed; $uptodate up to date"
