@@ -13,7 +13,9 @@
 #include "harness/Startup.h"
 #include "platform/desktop/DesktopHost.h"
 #include "platform/desktop/DesktopPlatform.h"
+#include "platform/desktop/GateDialog.h"
 #include "platform/desktop/OffscreenPlatform.h"
+#include "platform/desktop/OpenInBrowser.h"
 #include "platform/headless/HeadlessPlatform.h"
 
 #if defined(__GLIBC__)
@@ -37,13 +39,16 @@ constexpr int kMaxWindowSide = 8192;
 constexpr const char* kUsage =
     "usage: planecare [--headless | --offscreen] [--script FILE] [--seed N] [--store FILE]\n"
     "                 [--window WxH] [--assets DIR] [--simulate-ads] [--autoplay [N]]\n"
-    "                 [--shots DIR] [--fullscreen] [--stats]\n";
+    "                 [--shots DIR] [--fullscreen] [--stats] [--rate-url URL]\n"
+    "                 [--more-games-url URL]\n";
 
 enum class Mode { Window, Headless, Offscreen };
 
 // The desktop's own options beside the ones both programs take.
 struct Options {
-    harness::StartOptions start{.window = kDefaultWindow};
+    harness::StartOptions start{.window = kDefaultWindow,
+                                .rateUrl = PLANECARE_RATE_URL,
+                                .moreGamesUrl = PLANECARE_MORE_GAMES_URL};
     Mode mode = Mode::Window;
     bool modeGiven = false;
     std::string store;
@@ -172,6 +177,15 @@ int main(int argc, char** argv) {
     const harness::HostCallbacks& callbacks = startup.hostCallbacks();
     engine::DesktopHost host(callbacks.bannerLoaded, callbacks.videoClosed,
                              options.start.simulateAds);
+    // The grown-ups' gate is a dialog of the window; headless and offscreen runs have none.
+    engine::DesktopHost::AskGate ask;
+    if (auto* window = dynamic_cast<engine::DesktopPlatform*>(platform.get())) {
+        ask = [window](const engine::GateQuestion& q) {
+            return engine::askInGateDialog(window->window(), q);
+        };
+    }
+    host.setOutsideLinks(harness::outsideLinks(options.start), ask,
+                         [](const std::string& address) { engine::openInBrowser(address); });
 
     int status = 0;
     if (!startup.launch(*platform, store, host)) {

@@ -53,6 +53,13 @@ bool readStartOption(int argc, char** argv, int& i, StartOptions& o, int maxWind
         } else {
             o.window = *size;
         }
+    } else if (arg == "--rate-url" || arg == "--more-games-url") {
+        const auto v = optionValue(argc, argv, i);
+        if (!v) {
+            problem = std::string(arg) + " needs an address";
+        } else {
+            (arg == "--rate-url" ? o.rateUrl : o.moreGamesUrl) = *v;
+        }
     } else if (arg == "--simulate-ads") {
         o.simulateAds = true;
     } else if (arg == "--stats") {
@@ -67,6 +74,13 @@ bool readStartOption(int argc, char** argv, int& i, StartOptions& o, int maxWind
 }
 
 } // namespace
+
+engine::OutsideLinks outsideLinks(const StartOptions& o) {
+    engine::OutsideLinks links;
+    links.setAddress("openRateUs", o.rateUrl);
+    links.setAddress("openURL", o.moreGamesUrl);
+    return links;
+}
 
 std::optional<std::string> readOptions(int argc, char** argv, StartOptions& o, int maxWindowSide,
                                        const OwnOption& own) {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "engine/math/Rect.h"
+#include "engine/platform/OutsideLinks.h"
 #include "harness/Autoplay.h"
 #include "harness/HostCallbacks.h"
 #include "harness/Script.h"
@@ -44,7 +45,15 @@ struct StartOptions {
     bool autoplay = false;
     int autoplayLevel = 1;
     std::string shots{};
+    // What rate and more games open once a grown-up has passed the gate (the program's build
+    // gives the defaults; empty: nothing).
+    std::string rateUrl{};
+    std::string moreGamesUrl{};
 };
+
+// The addresses of `o` for the hosts (an address that is not http or https is refused there,
+// with one log line).
+engine::OutsideLinks outsideLinks(const StartOptions& o);
 
 // A program's own option: when argv[i] is one, reads it (stepping i over its value), sets
 // `problem` to what is wrong with it, if anything, and returns true; false for any other.
@@ -52,7 +61,8 @@ using OwnOption =
     std::function<bool(int argc, char** argv, int& i, std::optional<std::string>& problem)>;
 
 // Reads every argument: the options both programs take (--script FILE, --seed N, --window WxH with
-// sides up to `maxWindowSide`, --simulate-ads, --stats, --autoplay [N], --shots DIR) into `o`,
+// sides up to `maxWindowSide`, --simulate-ads, --stats, --autoplay [N], --shots DIR,
+// --rate-url URL, --more-games-url URL) into `o`,
 // the program's own through `own`. Returns what is wrong (the first bad or unknown option, or
 // --autoplay with --script, --shots without --autoplay), or nothing.
 std::optional<std::string> readOptions(int argc, char** argv, StartOptions& o, int maxWindowSide,

@@ -10,7 +10,8 @@ import os
 import sys
 
 TYPES = {".wasm": "application/wasm", ".data": "application/octet-stream",
-         ".js": "text/javascript", ".html": "text/html; charset=utf-8"}
+         ".js": "text/javascript", ".html": "text/html; charset=utf-8",
+         ".webmanifest": "application/manifest+json", ".png": "image/png"}
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):

@@ -40,13 +40,14 @@ constexpr double kSliceMs = 40.0;
 
 constexpr const char* kUsage =
     "page parameters: script=NAME | autoplay[=N] [shots=DIR] | driver[=N], seed=N, window=WxH,\n"
-    "                 simulate-ads, stats\n";
+    "                 simulate-ads, stats, rate-url=URL, more-games-url=URL\n";
 
 // The page's own option beside the shared ones: the driver hooks (Module.planecare), with which
 // a test reads the state, plays the autoplay's moves (from level select into level N) as real
 // touches and steps the time.
 struct Options {
-    harness::StartOptions start;
+    harness::StartOptions start{.rateUrl = PLANECARE_RATE_URL,
+                                .moreGamesUrl = PLANECARE_MORE_GAMES_URL};
     bool driver = false;
     int driverLevel = 1;
 };
@@ -244,6 +245,9 @@ void start() {
     const harness::HostCallbacks& callbacks = g.startup->hostCallbacks();
     g.host = std::make_unique<engine::WebHost>(callbacks.bannerLoaded, callbacks.videoClosed,
                                                g.options.start.simulateAds);
+    g.host->setOutsideLinks(harness::outsideLinks(g.options.start));
+    // The game waits in the background under the grown-ups' gate.
+    g.host->setOnGate([](bool shown) { gGame->platform->setGate(shown); });
     // The game's quit ends the loop (the launch sees to it); the page then says it has ended.
     if (!g.startup->launch(*g.platform, *g.store, *g.host)) {
         finish(harness::kExitFailed);

@@ -2,9 +2,12 @@
 #include "platform/desktop/DesktopHost.h"
 
 #include "engine/base/Log.h"
+#include "engine/director/Application.h"
+#include "engine/director/Director.h"
 
 #include <algorithm>
 #include <cstring>
+#include <random>
 
 namespace engine {
 namespace {
@@ -48,7 +51,48 @@ bool DesktopHost::callStaticVoidMethod(const char* classPath, const char* method
     if (simulateAds_ && std::strcmp(method, "ShowRewardedVideo") == 0) {
         schedule(&videoClosed_, videoDelay_);
     }
+    // The game's call returns at once, as on a phone; the gate waits for the frame's work to end.
+    if (OutsideLinks::linksOut(method)) {
+        Director::instance().post([this, m = std::string(method)] { gate(m); });
+    }
     return true;
+}
+
+void DesktopHost::setOutsideLinks(OutsideLinks links, AskGate ask, OpenAddress open) {
+    links_ = std::move(links);
+    ask_ = std::move(ask);
+    open_ = std::move(open);
+}
+
+void DesktopHost::gate(const std::string& method) {
+    if (gating_) {
+        return; // one gate at a time
+    }
+    gating_ = true;
+    // Paused and silent under the gate, as in the background (unless it is there already).
+    Director& director = Director::instance();
+    Application* app = Application::instance();
+    const bool pause = app != nullptr && !director.isPaused();
+    if (pause) {
+        app->applicationDidEnterBackground();
+    }
+    int answer = -1;
+    const GateQuestion question = makeGateQuestion(std::random_device()());
+    if (ask_) {
+        answer = ask_(question);
+    } else {
+        log(LogPriority::Info, kTag, "%s: no window to ask a grown-up in", method.c_str());
+    }
+    if (const std::optional<std::string> address =
+            links_.afterGate(method, answer == question.right)) {
+        if (open_) {
+            open_(*address);
+        }
+    }
+    if (pause) {
+        app->applicationWillEnterForeground();
+    }
+    gating_ = false;
 }
 
 void DesktopHost::start() {

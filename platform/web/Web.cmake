@@ -1,7 +1,8 @@
 # The browser build (emcmake cmake, see ./run.sh web): the web platform's layer and the page,
 # build/web/index.html with index.js, index.wasm and index.data (the assets, at /assets, and the
-# end-to-end scripts, at /scripts, preloaded). The assets come from a desktop build's assets
-# folder (PLANECARE_WEB_ASSETS), so they are built once for both.
+# end-to-end scripts, at /scripts, preloaded), the manifest, the icons and the service worker.
+# The assets come from a desktop build's assets folder (PLANECARE_WEB_ASSETS), so they are built
+# once for both.
 set(PLANECARE_WEB_ASSETS "${CMAKE_SOURCE_DIR}/build/assets" CACHE PATH
     "The built assets to preload (a desktop build's assets folder)")
 if(NOT EXISTS "${PLANECARE_WEB_ASSETS}")
@@ -21,6 +22,7 @@ set(web_dir "${CMAKE_SOURCE_DIR}/platform/web")
 add_executable(planecare web/main.cpp)
 set_target_properties(planecare PROPERTIES OUTPUT_NAME index SUFFIX ".html")
 target_compile_options(planecare PRIVATE ${PLANECARE_WARNINGS})
+target_compile_definitions(planecare PRIVATE ${PLANECARE_OUTSIDE_ADDRESSES})
 target_link_libraries(planecare PRIVATE harness platform_web)
 target_link_options(planecare PRIVATE
   -sENVIRONMENT=web
@@ -33,13 +35,26 @@ target_link_options(planecare PRIVATE
   "--shell-file=${web_dir}/shell.html"
   "--preload-file=${PLANECARE_WEB_ASSETS}@/assets"
   "--preload-file=${web_scripts_dir}@/scripts"
-  "--exclude-file=${PLANECARE_WEB_ASSETS}/.assets")
+  "--exclude-file=${PLANECARE_WEB_ASSETS}/.assets"
+  "--exclude-file=${PLANECARE_WEB_ASSETS}/icons")
 set_property(TARGET planecare APPEND PROPERTY LINK_DEPENDS
   "${web_dir}/WebAudio.js" "${web_dir}/LastingStorage.js" "${web_dir}/shell.html" ${web_scripts} ${web_asset_files})
 
-# The page's icon: the game's own.
+# The page's icons (the game's own), its manifest (an app to install: full screen, landscape),
+# and last the service worker, which names every file above and the build's content hash.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(web_icons "${PLANECARE_WEB_ASSETS}/icons")
 add_custom_command(TARGET planecare POST_BUILD
-  COMMAND ${CMAKE_COMMAND} -E copy_if_different "${PLANECARE_WEB_ASSETS}/icons/planecare-64.png"
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different "${web_icons}/planecare-64.png"
           "${CMAKE_BINARY_DIR}/icon.png"
-  COMMAND ${CMAKE_COMMAND} -E copy_if_different "${PLANECARE_WEB_ASSETS}/icons/planecare-256.png"
-          "${CMAKE_BINARY_DIR}/icon-256.png")
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different "${web_icons}/planecare-192.png"
+          "${CMAKE_BINARY_DIR}/icon-192.png"
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different "${web_icons}/planecare-256.png"
+          "${CMAKE_BINARY_DIR}/icon-256.png"
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different "${web_icons}/planecare-512.png"
+          "${CMAKE_BINARY_DIR}/icon-512.png"
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different "${web_dir}/manifest.webmanifest"
+          "${CMAKE_BINARY_DIR}/manifest.webmanifest"
+  COMMAND ${Python3_EXECUTABLE} "${CMAKE_SOURCE_DIR}/tools/web_worker.py" "${CMAKE_BINARY_DIR}")
+set_property(TARGET planecare APPEND PROPERTY LINK_DEPENDS
+  "${web_dir}/manifest.webmanifest" "${web_dir}/sw.js")

@@ -1,7 +1,8 @@
 // The JavaScript side of WebAudio.cpp: one AudioContext, the music on a looping buffer source,
 // effects on sources of their own by id, files decoded once from the preloaded file system. The
 // context starts when the page first gets a touch, a click or a key (browsers allow sound only
-// then); Module.planecareAudio is its state, for the page's cover and for tests.
+// then), and that touch goes on to the game: what it plays (the play button's sparkle) sounds as
+// the context starts. Module.planecareAudio is its state, for tests.
 mergeInto(LibraryManager.library, {
   $PlanecareAudio__deps: ['$FS'],
   $PlanecareAudio: {
@@ -31,9 +32,12 @@ mergeInto(LibraryManager.library, {
       return A.buffers[path];
     },
 
+    starting: false, // resume() asked for by a touch, the context not running yet
+
     unlock: function () {
       var A = PlanecareAudio;
       if (A.ctx && A.ctx.state !== 'running') {
+        A.starting = true;
         A.ctx.resume();
       }
     },
@@ -54,8 +58,8 @@ mergeInto(LibraryManager.library, {
     A.effectsGain.connect(A.ctx.destination);
     Module['planecareAudio'] = A;
     var onState = function () {
-      if (Module['onAudioState']) Module['onAudioState'](A.ctx.state);
       if (A.ctx.state === 'running') {
+        A.starting = false;
         A.unlockEvents.forEach(function (e) { document.removeEventListener(e, A.unlock, true); });
       }
     };
@@ -116,8 +120,9 @@ mergeInto(LibraryManager.library, {
       return;
     }
     // Before the first touch the context is held: a short effect asked for then would sound
-    // late, all at once, when it starts; it ends unheard instead (loops wait and play).
-    if (A.ctx.state !== 'running' && !loop) {
+    // late, all at once, when it starts; it ends unheard instead (loops wait and play). The
+    // first touch's own effects sound, a moment later as the context starts.
+    if (A.ctx.state !== 'running' && !A.starting && !loop) {
       _planecare_audio_effect_ended(id);
       return;
     }

@@ -204,11 +204,26 @@ void WebPlatform::visibility(bool hidden) {
     updateBackground();
 }
 
+void WebPlatform::setGate(bool shown) {
+    gate_ = shown;
+    updateBackground();
+}
+
 void WebPlatform::updateBackground() {
-    const bool background = hidden_ || upright_;
-    lifecycle_.setBackground(background, !background ? nullptr
-                                         : hidden_   ? "the page is hidden"
-                                                     : "the device is held upright");
+    const bool background = hidden_ || upright_ || gate_;
+    const bool changed =
+        lifecycle_.setBackground(background, !background ? nullptr
+                                             : hidden_   ? "the page is hidden"
+                                             : upright_  ? "the device is held upright"
+                                                         : "the grown-ups' gate shows");
+    // No touch or key reaches the waiting game (Escape closes the gate, it is no back key).
+    if (changed && live_) {
+        if (background) {
+            input_.detach();
+        } else {
+            input_.attach(kCanvas);
+        }
+    }
 }
 
 bool WebPlatform::saveFrame(const std::string& pngPath) {

@@ -6,7 +6,8 @@
 // frames (requestAnimationFrame through emscripten's main loop calling the platform core's
 // loopFrame), and its events arrive between frames (WebInput). The page hidden or shown is the
 // app going to the background or coming back; so is a phone or tablet page turned upright, over
-// which the page shows its turn picture, and turned back. Stepped, time advances only through
+// which the page shows its turn picture, and turned back, and the grown-ups' gate shown and
+// closed; no touch or key reaches the game in the background. Stepped, time advances only through
 // frame(): for a script or the autoplay in the page the page's own input is not read and the
 // audio is the silent recorder, as offscreen on the desktop; a driven page (a test playing with
 // real touches) steps time but keeps the page's input and sound. saveFrame draws the current
@@ -57,6 +58,8 @@ public:
     // A phone or tablet page held upright: the game waits in the background under the turn
     // picture.
     bool upright() const { return upright_; }
+    // The grown-ups' gate shows over the game, which waits in the background meanwhile.
+    void setGate(bool shown);
     Size canvasSize() const { return canvas_; }
     WebGLRenderer* renderer() const { return renderer_.get(); }
 
@@ -83,6 +86,7 @@ private:
     bool fixedSize_ = false;
     bool hidden_ = false;
     bool upright_ = false;
+    bool gate_ = false;
 };
 
 } // namespace engine

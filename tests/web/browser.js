@@ -15,7 +15,8 @@ const ROOT = path.resolve(__dirname, '..', '..');
 const WEB_DIR = process.env.PLANECARE_WEB_DIR || path.join(ROOT, 'build', 'web');
 const BINARY = process.env.PLANECARE_BINARY || path.join(ROOT, 'build', 'planecare');
 
-const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
+const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
+  '.png': 'image/png', '.webmanifest': 'application/manifest+json' };
 
 // Serves `dir` on a free port of 127.0.0.1; resolves to {url, close}.
 function serve(dir) {
@@ -85,10 +86,10 @@ async function openPage(context) {
 }
 
 // Evaluates `expression` in the page without a user gesture (playwright's evaluate would give the
-// page one, which unlocks its sound); resolves to the value.
+// page one, which unlocks its sound); resolves to the value (a promise's, once it settles).
 async function peek(page, expression) {
   const r = await page.cdp.send('Runtime.evaluate', {
-    expression, returnByValue: true, userGesture: false,
+    expression, returnByValue: true, userGesture: false, awaitPromise: true,
   });
   if (r.exceptionDetails) throw new Error(`${expression}: ${r.exceptionDetails.text}`);
   return r.result.value;

@@ -13,7 +13,9 @@
 
 const { test, describe, before, after } = require('node:test');
 const assert = require('node:assert/strict');
+const child = require('node:child_process');
 const fs = require('node:fs');
+const os = require('node:os');
 const path = require('node:path');
 const b = require('./browser');
 
@@ -202,15 +204,24 @@ describe('playing with touch', () => {
     if (!skipped) page = await drivenPage(1);
   });
 
-  test('sound starts with the first touch', async (t) => {
+  test('the first touch, on Play, starts the sound and opens level select', async (t) => {
     if (skipIfNoBrowser(t)) return;
-    await b.waitFor(page, coverShown, 5000, 'the tap-to-start cover');
+    await b.peek(page, 'Module.planecare.step(2.5)'); // the menu listens from 2 s
     assert.equal(await b.peek(page, 'Module.planecareAudio.ctx.state'), 'suspended');
-    await b.touch.tap(page, 640, 360);
+    assert.equal(await b.peek(page, coverShown), false, 'no cover asks for the first touch');
+    const menu = await b.peek(page, 'Module.planecare.dump()');
+    const play = menu.tree.children[0].children.find((n) => n.name === 'playButton');
+    const [x, y] = await b.peek(page, `Module.planecare.toView(${play.pos[0]}, ${play.pos[1]})`);
+    await b.touch.down(page, x, y);
+    await b.peek(page, 'Module.planecare.step(1 / 60)');
+    await b.touch.up(page);
     await b.waitFor(page, "Module.planecareAudio.ctx.state === 'running'", 5000, 'running sound');
+    await b.peek(page, 'Module.planecare.step(2)');
+    assert.equal((await b.peek(page, 'Module.planecare.dump()')).scene, 'LevelScreen');
     await b.waitFor(page, 'Module.planecareAudio.music && !!Module.planecareAudio.music.source',
       5000, 'the music playing');
     assert.equal(await b.peek(page, 'Module.planecareAudio.music.path'), '/assets/Indian Sound.mp3');
+    assert.ok(await b.peek(page, 'Module.planecareAudio.started') >= 1, "the play button's sparkle");
     assert.equal(await b.peek(page, coverShown), false);
   });
 
@@ -349,6 +360,160 @@ function rowBrightness(shot, y) {
   return sum / shot.width;
 }
 
+// Taps the centre of the page's element `selector` with a trusted touch.
+async function tapElement(page, selector) {
+  const box = await page.locator(selector).boundingBox();
+  await b.touch.tap(page, box.x + box.width / 2, box.y + box.height / 2);
+}
+
+// Taps the running screen's node `name` (a child of its layer) with a trusted touch.
+async function tapNode(page, name) {
+  const dump = await b.peek(page, 'Module.planecare.dump()');
+  const node = dump.tree.children[0].children.find((n) => n.name === name);
+  const [x, y] = await b.peek(page, `Module.planecare.toView(${node.pos[0]}, ${node.pos[1]})`);
+  await b.touch.down(page, x, y);
+  await b.peek(page, 'Module.planecare.step(1 / 60)');
+  await b.touch.up(page);
+  await b.peek(page, 'Module.planecare.step(1 / 60)');
+}
+
+const gateOpen = "document.getElementById('gate').open";
+
+describe('the grown-ups gate before rate and more games', () => {
+  test('rate: the gate shows with the game paused; a wrong answer opens nothing, the right one ' +
+    'opens the address once; the game goes on', async (t) => {
+    if (skipIfNoBrowser(t)) return;
+    const address = `${server.url}rate-page?game=planecare`;
+    const asked = [];
+    // The pages that open it (its worker's fetch of it is not another).
+    const onRequest = (r) => {
+      if (r.url() === address && r.resourceType() === 'document') asked.push(r.url());
+    };
+    browser.context.on('request', onRequest);
+    try {
+      const page = await b.openPage(browser.context);
+      await page.goto(`${server.url}?driver=1&seed=1&rate-url=${encodeURIComponent(address)}`);
+      await b.waitFor(page, "typeof Module !== 'undefined' && !!Module.planecare", 30000, 'the game');
+      await b.peek(page, 'Module.planecare.step(2.5)');
+      for (const right of [false, true]) {
+        await tapNode(page, 'rateButton');
+        await b.waitFor(page, gateOpen, 5000, 'the gate');
+        const paused = await b.peek(page, 'Module.planecare.dump()');
+        await b.peek(page, 'Module.planecare.step(1)');
+        const still = await b.peek(page, 'Module.planecare.dump()');
+        assert.equal(still.time, paused.time, 'the game waits under the gate');
+        assert.equal(still.audio.music.volume, 0, 'and is silent');
+        assert.ok(still.host.includes('openRateUs'), 'the game called its host at the tap');
+        const [a, bb, choices] = await b.peek(page, "[+document.getElementById('gate-a').textContent, " +
+          "+document.getElementById('gate-b').textContent, Array.from(document.querySelectorAll(" +
+          "'#gate .choices button')).map((e) => +e.textContent)]");
+        assert.equal(choices.length, 3);
+        const pick = right ? choices.indexOf(a + bb) : choices.findIndex((c) => c !== a + bb);
+        assert.ok(pick >= 0, `the sum ${a} + ${bb} among ${choices}`);
+        await tapElement(page, `#gate .choices button >> nth=${pick}`);
+        assert.equal(await b.peek(page, gateOpen), false, 'the gate closes');
+        await b.sleep(500);
+        assert.equal(asked.length, right ? 1 : 0, right ? 'opened once' : 'nothing opened');
+        await b.peek(page, 'Module.planecare.step(1)');
+        const after = await b.peek(page, 'Module.planecare.dump()');
+        assert.ok(after.time > still.time, 'the game goes on');
+        assert.equal(after.scene, 'MainScreen');
+        await b.peek(page, 'Module.planecare.step(1)'); // the rate button's own hold ends
+      }
+      for (const p of browser.context.pages()) if (p !== page && p.url() !== 'about:blank') await p.close();
+      await page.close();
+    } finally {
+      browser.context.off('request', onRequest);
+    }
+  });
+});
+
+describe('an app for a phone or tablet', () => {
+  test('Chromium finds the page installable', async (t) => {
+    if (skipIfNoBrowser(t)) return;
+    const page = await b.openPage(browser.context);
+    await page.goto(server.url);
+    await b.waitFor(page, "typeof Module !== 'undefined' && Module.planecareFirstFrameMs", 30000,
+      'the first frame');
+    const manifest = await b.peek(page, "fetch('manifest.webmanifest').then((r) => r.json())");
+    assert.equal(manifest.display, 'fullscreen');
+    assert.equal(manifest.orientation, 'landscape');
+    assert.deepEqual(manifest.icons.map((i) => i.sizes), ['192x192', '512x512']);
+    assert.equal(await b.peek(page, "getComputedStyle(document.body).overscrollBehaviorY"), 'none');
+    const { installabilityErrors } = await page.cdp.send('Page.getInstallabilityErrors');
+    assert.deepEqual(installabilityErrors, []);
+    await page.close();
+  });
+
+  test('kept by its worker, it plays offline; a new build replaces it, the progress stays',
+    async (t) => {
+      if (skipIfNoBrowser(t)) return;
+      // A copy of the build on a server (an origin) of its own, so that its worker and storage
+      // are its own too.
+      const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'planecare-web-'));
+      for (const f of fs.readdirSync(b.WEB_DIR)) {
+        const from = path.join(b.WEB_DIR, f);
+        if (fs.statSync(from).isFile() && /\.(html|js|wasm|data|webmanifest|png)$/.test(f)) {
+          fs.copyFileSync(from, path.join(dir, f));
+        }
+      }
+      const own = await b.serve(dir);
+      const kept = "navigator.serviceWorker.ready.then(() => caches.keys())" +
+        ".then((k) => k.filter((n) => n.startsWith('planecare-')))";
+      const cacheOf = (folder) => fs.readFileSync(path.join(folder, 'sw.js'), 'utf8')
+        .match(/const CACHE = "([^"]+)"/)[1];
+      try {
+        // The first visit: level 2 started (so unlocked for good), the game kept.
+        const first = await b.openPage(browser.context);
+        await first.goto(`${own.url}?driver=2&seed=1`);
+        await b.waitFor(first, "typeof Module !== 'undefined' && !!Module.planecare", 30000, 'the game');
+        await playUntil(first, 'autoplay: playing Kitchen');
+        const progress = (await b.peek(first, 'Module.planecare.dump()')).store;
+        await b.waitFor(first, 'Module.planecareStorage.syncs > 0 && !Module.planecareStorage.syncing',
+          5000, 'the store kept by the browser');
+        await b.waitFor(first, `${kept}.then((k) => k.length === 1 && k[0] === '${cacheOf(dir)}')`,
+          30000, 'the game kept for offline play');
+        await first.close();
+
+        // Offline, it starts and plays level 1.
+        await browser.context.setOffline(true);
+        const offline = await b.openPage(browser.context);
+        await offline.goto(`${own.url}?driver=1&seed=1`);
+        await b.waitFor(offline, "typeof Module !== 'undefined' && !!Module.planecare", 30000,
+          'the game, offline');
+        await playUntil(offline, 'autoplay: playing InteriorCleaning');
+        await playMoves(offline, 10);
+        const playing = await b.peek(offline, 'Module.planecare.dump()');
+        assert.equal(playing.scene, 'InteriorCleaning');
+        assert.deepEqual(playing.store.VideoLock_1, true, 'the progress of the first visit');
+        assert.ok(!playing.log.some((l) => /cannot|missing/i.test(l)), playing.log.join('\n'));
+        await offline.close();
+        await browser.context.setOffline(false);
+
+        // A new build served later: the next load is the new one, its cache replaces the old.
+        const old = cacheOf(dir);
+        fs.writeFileSync(path.join(dir, 'index.html'),
+          fs.readFileSync(path.join(dir, 'index.html'), 'utf8').replace('</body>', '<!-- a new build --></body>'));
+        const made = child.spawnSync('python3', [path.join(b.ROOT, 'tools', 'web_worker.py'), dir]);
+        assert.equal(made.status, 0, String(made.stderr));
+        assert.notEqual(cacheOf(dir), old, 'a new content hash');
+        const next = await b.openPage(browser.context);
+        await next.goto(`${own.url}?driver=1&seed=1`);
+        await b.waitFor(next, "typeof Module !== 'undefined' && !!Module.planecare", 30000, 'the game');
+        assert.ok(await b.peek(next, "document.documentElement.innerHTML.includes('a new build')"));
+        await b.waitFor(next, `${kept}.then((k) => k.length === 1 && k[0] === '${cacheOf(dir)}')`,
+          30000, 'the new build kept, the old cache gone');
+        assert.deepEqual((await b.peek(next, 'Module.planecare.dump()')).store, progress,
+          'the progress untouched by the update');
+        await next.close();
+      } finally {
+        await browser.context.setOffline(false);
+        own.close();
+        fs.rmSync(dir, { recursive: true, force: true });
+      }
+    });
+});
+
 test('a desktop browser window taller than wide shows the landscape picture between bars', async (t) => {
   if (skipIfNoBrowser(t)) return;
   const desktop = await b.launch([], { hasTouch: false });
@@ -396,7 +561,7 @@ test('a lost WebGL context draws the game again once it is back', async (t) => {
   await page.close();
 });
 
-test('a browser that allows sound at once shows no cover', async (t) => {
+test('a browser that allows sound at once plays it without a touch', async (t) => {
   if (skipIfNoBrowser(t)) return;
   const other = await b.launch(['--autoplay-policy=no-user-gesture-required']);
   try {
