@@ -16,7 +16,7 @@ cd "$(dirname "$0")"
 
 # What the game needs to build and run, and what the tests, benchmarks and tools add to it.
 GAME_PKGS="cmake ninja-build g++ pkg-config libsdl2-dev libsdl2-mixer-dev libsdl2-image-dev
-libpng-dev libpugixml-dev zlib1g-dev librsvg2-bin sox libsox-fmt-mp3"
+libpng-dev libpugixml-dev zlib1g-dev librsvg2-bin pngquant sox libsox-fmt-mp3"
 TEST_PKGS="git googletest libgtest-dev libgmock-dev libbenchmark-dev imagemagick
 openjdk-17-jdk-headless python3 clang-format xvfb xauth xdotool"
 # Only for ./run.sh fuzz: clang and its libFuzzer runtime.

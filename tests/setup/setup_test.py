@@ -15,7 +15,7 @@ import subprocess
 import sys
 
 GAME = {"cmake", "ninja-build", "g++", "libsdl2-dev", "libsdl2-mixer-dev", "libsdl2-image-dev",
-        "libpng-dev", "librsvg2-bin", "sox", "libsox-fmt-mp3"}
+        "libpng-dev", "librsvg2-bin", "pngquant", "sox", "libsox-fmt-mp3"}
 TEST_ONLY = {"googletest", "libgtest-dev", "libgmock-dev", "libbenchmark-dev",
              "openjdk-17-jdk-headless", "clang-format", "xvfb", "xauth", "imagemagick"}
 HIDDEN = ["GTest", "benchmark", "Java", "JNI", "Python3"]
