@@ -1,6 +1,7 @@
 // Level select and level routing (see LevelScreen.h).
 #include "menus/LevelScreen.h"
 
+#include "app/AssetPacks.h"
 #include "app/Globals.h"
 #include "app/Helpers.h"
 #include "app/ScreenSupport.h"
@@ -8,6 +9,7 @@
 #include "bridge/BridgeClass.h"
 #include "engine/actions/Actions.h"
 #include "engine/audio/AudioEngine.h"
+#include "engine/base/Assets.h"
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
 #include "engine/store/Store.h"
@@ -40,6 +42,8 @@ constexpr float kCurtainFrameSeconds = 0.2f;
 constexpr float kCurtainWaitSeconds = 0.7f;
 constexpr float kCurtainShrinkSeconds = 1.0f;
 constexpr unsigned kCurtainZ = 15;
+constexpr const char* kAwaitAssetsKey = "AwaitAssets";
+constexpr float kAwaitAssetsSeconds = 0.1f;
 constexpr float kWideBackgroundScaleX = 1.27f;
 
 // Button offsets from the screen edges; the inset pushes them outward.
@@ -232,7 +236,28 @@ std::optional<HintMove> LevelScreen::nextMove() const {
     return HintMove::tap(shown->position());
 }
 
+void LevelScreen::awaitAssets() {
+    KeepTouchOFF();
+    loadingCurtain->stopAllActions();
+    loadingCurtain->setScale(1.0f);
+    std::vector<std::string> frames(kCurtainFrames.begin(), kCurtainFrames.end());
+    loadingCurtain->runAction(engine::RepeatForever::create(
+        engine::Animate::create(std::move(frames), kCurtainFrameSeconds)));
+    schedule(kAwaitAssetsKey, kAwaitAssetsSeconds, [this] {
+        if (!engine::Assets::arriving(kLevelsPack)) {
+            unschedule(kAwaitAssetsKey);
+            LevelRedirect();
+        }
+    });
+}
+
 void LevelScreen::LevelRedirect() {
+    // In the browser the levels' pictures and sounds may still be on their way when the child
+    // gets here first: the loading curtain shows, with all input off, until they are there.
+    if (engine::Assets::arriving(kLevelsPack)) {
+        awaitAssets();
+        return;
+    }
     engine::Director& director = engine::Director::instance();
     if (engine::AudioEngine* a = director.audio()) {
         a->stopAllEffects();

@@ -35,6 +35,7 @@ private:
     void createThumbnails();
     void createButtons();
     void runLoadingCurtain();
+    void awaitAssets();
     void setPageButtons();
 
     // touchPoint, inset, touchLogCount, background: MenuLayer

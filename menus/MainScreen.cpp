@@ -2,6 +2,7 @@
 // creation, the touch table served first hit first, and the back key that quits.
 #include "menus/MainScreen.h"
 
+#include "app/AssetPacks.h"
 #include "app/Globals.h"
 #include "app/Helpers.h"
 #include "app/Quit.h"
@@ -10,6 +11,7 @@
 #include "bridge/BridgeClass.h"
 #include "engine/actions/Actions.h"
 #include "engine/audio/AudioEngine.h"
+#include "engine/base/Assets.h"
 #include "engine/director/Director.h"
 #include "menus/LevelScreen.h"
 
@@ -88,6 +90,8 @@ constexpr const char* kPlaySound = "sparkle.mp3";
 constexpr float kPlayHoldSeconds = 2.0f;
 constexpr float kPlayLeaveDelay = 0.5f;
 constexpr float kLevelSelectFade = 1.0f;
+constexpr const char* kAwaitMenusKey = "AwaitMenus";
+constexpr float kAwaitAssetsSeconds = 0.1f;
 constexpr float kStoreButtonHoldSeconds = 0.5f;
 constexpr std::uint8_t kArmed = 255;
 constexpr std::uint8_t kLocked = 254;
@@ -226,6 +230,17 @@ void MainScreen::createSoundButton() {
     runWobble(soundButton, kCornerWobble);
 }
 
+void MainScreen::leaveForLevelSelect() {
+    // In the browser level select's pictures follow the main menu's: should the child get there
+    // first, the menu waits for them with all input off.
+    if (engine::Assets::arriving(kMenusPack)) {
+        KeepTouchOFF();
+        scheduleOnce(kAwaitMenusKey, kAwaitAssetsSeconds, [this] { leaveForLevelSelect(); });
+        return;
+    }
+    replaceSceneWith(LevelScreen::createScene, kLevelSelectFade);
+}
+
 void MainScreen::serveTap() {
     const auto hit = [this](const engine::Node* n) {
         return n->boundingBox().containsPoint(touchPoint);
@@ -235,10 +250,9 @@ void MainScreen::serveTap() {
         playSound(kPlaySound);
         HoldTouchOFF(kPlayHoldSeconds);
         setParticle(this, playButton->position(), false);
-        background->runAction(engine::Sequence::create(
-            engine::DelayTime::create(kPlayLeaveDelay), engine::CallFunc::create([] {
-                replaceSceneWith(LevelScreen::createScene, kLevelSelectFade);
-            })));
+        background->runAction(
+            engine::Sequence::create(engine::DelayTime::create(kPlayLeaveDelay),
+                                     engine::CallFunc::create([this] { leaveForLevelSelect(); })));
     } else if (hit(moreGamesButton)) {
         TapItem();
         TapEffect(moreGamesButton);

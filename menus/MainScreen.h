@@ -37,6 +37,8 @@ private:
     void tapTitle();
     // A tapped plane or sun: a wiggle and its sound, then a short lock against the next tap.
     void wiggle(engine::Sprite* sprite, const char* sound);
+    // Level select through a fade, once its pictures are there.
+    void leaveForLevelSelect();
 
     // touchPoint, inset, touchLogCount, background: MenuLayer
     engine::Sprite* title = nullptr;

@@ -58,6 +58,11 @@ void MenuLayer::HoldTouchOFF(float seconds) {
     scheduleOnce(kEnableKey, seconds, [this] { EnableTouch(); });
 }
 
+void MenuLayer::KeepTouchOFF() {
+    DisableTouch();
+    unschedule(kEnableKey);
+}
+
 void MenuLayer::DisableTouch() {
     engine::Director::instance().eventDispatcher().setEnabled(false);
 }

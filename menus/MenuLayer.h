@@ -17,6 +17,9 @@ public:
     void setTouchRegister();
     // All input of the app off now, back on after `seconds` (replacing a pending return).
     void HoldTouchOFF(float seconds);
+    // All app input off until the screen is left (the next fade turns it on again): what
+    // HoldTouchOFF would turn on later stays off.
+    void KeepTouchOFF();
     // The event dispatcher as a whole: every touch and key of the app.
     void DisableTouch();
     void EnableTouch();

@@ -6,6 +6,8 @@
 // (Module.onRunEnded) with the status the desktop program would exit with: 0 when it ends normally,
 // 2 for bad options or a script that cannot be read or parsed, 1 when the platform or the launch
 // fails or the autoplay gets stuck. It does not draw or play anything itself: the platform does.
+#include "app/AssetPacks.h"
+#include "engine/base/Assets.h"
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
 #include "engine/store/Store.h"
@@ -157,10 +159,18 @@ EM_JS(void, planecare_report_end, (int status), {
     }
 });
 
+// The pack of assets `name` is still on its way (see shell.html).
+EM_JS(int, planecare_pack_pending, (const char* name), {
+    return Module['planecarePending'] && Module['planecarePending'][UTF8ToString(name)] ? 1 : 0;
+});
+
 // The first frame the player sees: its time since the page started loading.
 EM_JS(void, planecare_first_frame, (), {
     Module['planecareFirstFrameMs'] = performance.now();
     err('I/web: first frame ' + Math.round(performance.now()) + ' ms after the page began to load');
+    if (Module['onFirstFrame']) {
+        Module['onFirstFrame']();
+    }
 });
 
 EM_JS(void, planecare_driver_ready, (), {
@@ -249,6 +259,11 @@ void start() {
     // The game waits in the background under the grown-ups' gate.
     g.host->setOnGate([](bool shown) { gGame->platform->setGate(shown); });
     // The game's quit ends the loop (the launch sees to it); the page then says it has ended.
+    // Screens the child reaches before their pictures and sounds wait for them (level select's
+    // play button, level select's loading curtain).
+    for (const char* pack : {kMenusPack, kLevelsPack}) {
+        engine::Assets::setArriving(pack, planecare_pack_pending(pack) != 0);
+    }
     if (!g.startup->launch(*g.platform, *g.store, *g.host)) {
         finish(harness::kExitFailed);
         return;
@@ -269,6 +284,12 @@ void start() {
 
 // The driver hooks (only with --driver; see Module.planecare in shell.html).
 extern "C" {
+// The page has written the pack of assets `name` into /assets.
+EMSCRIPTEN_KEEPALIVE void planecare_assets_arrived(const char* name) {
+    engine::Director::instance().post(
+        [pack = std::string(name)] { engine::Assets::setArriving(pack, false); });
+}
+
 EMSCRIPTEN_KEEPALIVE const char* planecare_dump() {
     static std::string json;
     json = harness::dumpState();

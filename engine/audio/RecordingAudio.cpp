@@ -80,7 +80,9 @@ void RecordingAudio::playBackgroundMusic(const std::string& file, bool loop) {
     record("playBackgroundMusic", file, loop ? 1.0f : 0.0f);
     musicFile_ = file;
     musicLoop_ = loop;
-    if (playable(file)) {
+    // Music still on its way (the browser fetches it after the start) plays once it is there.
+    const bool later = !file.empty() && !Assets::exists(file) && Assets::anyArriving();
+    if (later || playable(file)) {
         backendPlayMusic(file, loop);
     } else {
         backendStopMusic();

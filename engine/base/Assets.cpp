@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <set>
 
 namespace engine {
 namespace {
@@ -192,6 +193,30 @@ void Assets::clearCache() {
     AssetState& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
     s.sizes.clear();
+}
+
+namespace {
+// Main thread only, as the screens that ask.
+std::set<std::string>& arrivingPacks() {
+    static std::set<std::string> packs;
+    return packs;
+}
+} // namespace
+
+void Assets::setArriving(const std::string& pack, bool arriving) {
+    if (arriving) {
+        arrivingPacks().insert(pack);
+    } else if (arrivingPacks().erase(pack) > 0) {
+        clearCache();
+    }
+}
+
+bool Assets::arriving(const std::string& pack) {
+    return arrivingPacks().count(pack) > 0;
+}
+
+bool Assets::anyArriving() {
+    return !arrivingPacks().empty();
 }
 
 } // namespace engine

@@ -44,6 +44,15 @@ public:
     // regular file, not PNG or too large. A name and its full path are the same file.
     static std::optional<Size> pictureSize(const std::string& name);
     static void clearCache();
+    // A pack of assets is still on their way (the browser starts the game with the first
+    // screen's and fetches the others after): true from setArriving(pack, true) until
+    // setArriving(pack, false) says they are there, which also forgets the pictures that could
+    // not be read before. The packs are the program's names; on the desktop none is ever
+    // arriving.
+    static void setArriving(const std::string& pack, bool arriving);
+    static bool arriving(const std::string& pack);
+    // Some pack is still on its way: a file not there yet may still come.
+    static bool anyArriving();
 };
 
 // The size the engine assumes for a picture it cannot read.

@@ -1,6 +1,7 @@
 # The browser build (emcmake cmake, see ./run.sh web): the web platform's layer and the page,
-# build/web/index.html with index.js, index.wasm and index.data (the assets, at /assets, and the
-# end-to-end scripts, at /scripts, preloaded), the manifest, the icons and the service worker.
+# build/web/index.html with index.js, index.wasm and index.data (the main menu's assets, at
+# /assets, and the end-to-end scripts, at /scripts, preloaded), menus.data and levels.data (the
+# other assets, fetched after the start), the manifest, the icons and the service worker.
 # The assets come from a desktop build's assets folder (PLANECARE_WEB_ASSETS), so they are built
 # once for both.
 set(PLANECARE_WEB_ASSETS "${CMAKE_SOURCE_DIR}/build/assets" CACHE PATH
@@ -18,6 +19,22 @@ file(REMOVE_RECURSE "${web_scripts_dir}")
 file(COPY ${web_scripts} DESTINATION "${web_scripts_dir}")
 file(GLOB_RECURSE web_asset_files "${PLANECARE_WEB_ASSETS}/*")
 
+# The main menu's assets are preloaded with the page (page-assets/, at /assets); level select's
+# (menus.data) and then the rest (levels.data) follow in the background (tools/web_pack.py).
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(web_page_assets "${CMAKE_BINARY_DIR}/page-assets")
+set(web_lists "${CMAKE_SOURCE_DIR}/platform/web/assets-page.txt"
+    "${CMAKE_SOURCE_DIR}/platform/web/assets-menus.txt")
+set(web_packs "${CMAKE_BINARY_DIR}/menus.data" "${CMAKE_BINARY_DIR}/levels.data")
+add_custom_command(
+  OUTPUT ${web_packs} "${web_page_assets}/.packed"
+  COMMAND ${Python3_EXECUTABLE} "${CMAKE_SOURCE_DIR}/tools/web_pack.py" "${PLANECARE_WEB_ASSETS}"
+          "${web_page_assets}" ${web_lists} ${web_packs}
+  COMMAND ${CMAKE_COMMAND} -E touch "${web_page_assets}/.packed"
+  DEPENDS "${CMAKE_SOURCE_DIR}/tools/web_pack.py" ${web_lists} ${web_asset_files}
+  COMMENT "Splitting the assets: the main menu's with the page, the rest after")
+add_custom_target(web_assets DEPENDS ${web_packs} "${web_page_assets}/.packed")
+
 set(web_dir "${CMAKE_SOURCE_DIR}/platform/web")
 add_executable(planecare web/main.cpp)
 set_target_properties(planecare PROPERTIES OUTPUT_NAME index SUFFIX ".html")
@@ -33,16 +50,16 @@ target_link_options(planecare PRIVATE
   "--js-library=${web_dir}/WebAudio.js"
   "--js-library=${web_dir}/LastingStorage.js"
   "--shell-file=${web_dir}/shell.html"
-  "--preload-file=${PLANECARE_WEB_ASSETS}@/assets"
+  "--preload-file=${web_page_assets}@/assets"
   "--preload-file=${web_scripts_dir}@/scripts"
-  "--exclude-file=${PLANECARE_WEB_ASSETS}/.assets"
-  "--exclude-file=${PLANECARE_WEB_ASSETS}/icons")
+  "--exclude-file=${web_page_assets}/.packed")
+add_dependencies(planecare web_assets)
 set_property(TARGET planecare APPEND PROPERTY LINK_DEPENDS
-  "${web_dir}/WebAudio.js" "${web_dir}/LastingStorage.js" "${web_dir}/shell.html" ${web_scripts} ${web_asset_files})
+  "${web_dir}/WebAudio.js" "${web_dir}/LastingStorage.js" "${web_dir}/shell.html" ${web_scripts}
+  "${web_page_assets}/.packed")
 
 # The page's icons (the game's own), its manifest (an app to install: full screen, landscape),
 # and last the service worker, which names every file above and the build's content hash.
-find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(web_icons "${PLANECARE_WEB_ASSETS}/icons")
 add_custom_command(TARGET planecare POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy_if_different "${web_icons}/planecare-64.png"

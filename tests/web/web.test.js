@@ -428,6 +428,57 @@ describe('the grown-ups gate before rate and more games', () => {
   });
 });
 
+// A copy of the build on a server (an origin) of its own, so that its worker and storage are its
+// own too; resolves to {dir, url, close}.
+async function ownCopy() {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'planecare-web-'));
+  for (const f of fs.readdirSync(b.WEB_DIR)) {
+    const from = path.join(b.WEB_DIR, f);
+    if (fs.statSync(from).isFile() && /\.(html|js|wasm|data|webmanifest|png)$/.test(f)) {
+      fs.copyFileSync(from, path.join(dir, f));
+    }
+  }
+  const served = await b.serve(dir);
+  return { dir, url: served.url, close: () => { served.close(); fs.rmSync(dir, { recursive: true, force: true }); } };
+}
+
+test('the game starts with the main menu\'s pictures; a level reached before its own waits ' +
+  'behind the loading curtain, then starts with the music', async (t) => {
+  if (skipIfNoBrowser(t)) return;
+  const own = await ownCopy();
+  const page = await b.openPage(browser.context);
+  try {
+    let release;
+    const held = new Promise((r) => { release = r; });
+    await page.route('**/levels.data', async (route) => { await held; await route.continue(); });
+    await page.goto(`${own.url}?driver=1&seed=1`);
+    await b.waitFor(page, "typeof Module !== 'undefined' && !!Module.planecare", 30000, 'the game');
+    const step = (s) => b.peek(page, `Module.planecare.step(${s})`);
+    await step(2.5);
+    assert.equal((await b.peek(page, 'Module.planecare.dump()')).scene, 'MainScreen');
+    await tapNode(page, 'playButton');
+    await step(2.0);
+    assert.equal((await b.peek(page, 'Module.planecare.dump()')).scene, 'LevelScreen');
+    await step(2.2);
+    await tapNode(page, 'thumbnails[0]');
+    await step(3.0);
+    const waiting = await b.peek(page, 'Module.planecare.dump()');
+    assert.equal(waiting.scene, 'LevelScreen', 'the level waits for its pictures');
+    const curtain = waiting.tree.children[0].children.find((n) => n.name === 'loadingCurtain');
+    assert.deepEqual(curtain.scale, [1, 1], 'behind the loading curtain');
+    assert.ok(curtain.actions > 0, 'which runs its animation');
+    assert.equal(await b.peek(page, '!!Module.planecareAudio.music.source'), false, 'no music yet');
+    release();
+    await b.waitFor(page, "Module.planecarePending.levels === false", 30000, 'the levels');
+    await step(1.5);
+    assert.equal((await b.peek(page, 'Module.planecare.dump()')).scene, 'InteriorCleaning');
+    await b.waitFor(page, '!!Module.planecareAudio.music.source', 5000, 'the music');
+  } finally {
+    await page.close();
+    own.close();
+  }
+});
+
 describe('an app for a phone or tablet', () => {
   test('Chromium finds the page installable', async (t) => {
     if (skipIfNoBrowser(t)) return;
@@ -448,16 +499,8 @@ describe('an app for a phone or tablet', () => {
   test('kept by its worker, it plays offline; a new build replaces it, the progress stays',
     async (t) => {
       if (skipIfNoBrowser(t)) return;
-      // A copy of the build on a server (an origin) of its own, so that its worker and storage
-      // are its own too.
-      const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'planecare-web-'));
-      for (const f of fs.readdirSync(b.WEB_DIR)) {
-        const from = path.join(b.WEB_DIR, f);
-        if (fs.statSync(from).isFile() && /\.(html|js|wasm|data|webmanifest|png)$/.test(f)) {
-          fs.copyFileSync(from, path.join(dir, f));
-        }
-      }
-      const own = await b.serve(dir);
+      const own = await ownCopy();
+      const dir = own.dir;
       const kept = "navigator.serviceWorker.ready.then(() => caches.keys())" +
         ".then((k) => k.filter((n) => n.startsWith('planecare-')))";
       const cacheOf = (folder) => fs.readFileSync(path.join(folder, 'sw.js'), 'utf8')
@@ -509,7 +552,6 @@ describe('an app for a phone or tablet', () => {
       } finally {
         await browser.context.setOffline(false);
         own.close();
-        fs.rmSync(dir, { recursive: true, force: true });
       }
     });
 });
