@@ -80,8 +80,10 @@ protected:
 TEST_F(AssetPacksTest, TheMenusUseOnlyThePagesAndTheirPacksAssets) {
     const std::set<std::string> page = listed("assets-page.txt");
     std::set<std::string> menus = listed("assets-menus.txt");
-    watch(2.5f);
+    watch(8.0f); // the idle hint's hand shows too
     tapAndWatch("title", 0.5f);
+    tapAndWatch("plane", 1.0f);
+    tapAndWatch("sun", 1.0f);
     tapAndWatch("soundButton", 0.6f);
     tapAndWatch("soundButton", 0.6f);
     tapAndWatch("playButton", 4.0f);
