@@ -44,6 +44,20 @@ public:
     virtual const PictureRegion* whitePatch(int page) = 0;
     // A white patch on some page, made when there is none yet; nullptr when none can be made.
     virtual const PictureRegion* anyWhitePatch() = 0;
+    // Has the picture made ahead of its first use (a scene's pictures, asked for together);
+    // sources that make pictures at once may simply make it.
+    virtual void request(const std::string& path, Size drawn) { picture(path, drawn); }
+    // Finishes what was asked for, for at most `seconds`; true once nothing is left.
+    virtual bool installReady(double seconds) {
+        (void)seconds;
+        return true;
+    }
+    // Finishes everything asked for, however long it takes.
+    virtual void finishLoads() {}
+    // Forgets what was asked for and not finished.
+    virtual void cancelLoads() {}
+    // Changes whenever a region handed out may have become invalid (a picture replaced).
+    virtual unsigned generation() const { return 0; }
     // Drops every picture whose key (full path, or the key given for one from memory) is not in
     // `keep`; regions handed out for them are invalid afterwards. Sources that keep nothing of
     // their own need not.

@@ -10,7 +10,6 @@
 #include "engine/particles/ParticleSystem.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 
 namespace engine {
@@ -78,32 +77,38 @@ void DrawListBuilder::build(const Director& director, float w, float h, PictureS
     batchOpen_ = false;
     if (Assets::root() != root_) {
         root_ = Assets::root();
-        byName_.clear();
-        embeddedByEmitter_.clear();
+        forgetPictures();
     }
-    followScenes(director);
-    remakeSettled();
-
     const Size design = director.designSize();
-    const Scene* scene = director.sceneToDraw();
-    if (scene != nullptr && design.width > 0 && design.height > 0) {
-        AffineTransform toPixels;
+    AffineTransform toPixels;
+    if (design.width > 0 && design.height > 0) {
         toPixels.a = list.clipW / design.width;
         toPixels.d = -list.clipH / design.height;
         toPixels.tx = list.clipX;
         toPixels.ty = list.clipY + list.clipH;
+    }
+    followScenes(director, toPixels);
+    remakeSettled();
+    if (pictures.generation() != generation_) {
+        generation_ = pictures.generation();
+        forgetPictures();
+    }
+
+    const Scene* scene = director.sceneToDraw();
+    // The incoming scene stays under full black while its pictures are still coming.
+    const bool holding = loading_ && director.isInTransition();
+    if (scene != nullptr && design.width > 0 && design.height > 0 && !holding) {
         visit(*scene, toPixels);
-        // The scene coming in during a fade: its pictures now, a little each frame.
-        const Scene* running = director.runningScene();
-        if (prefetching_ && running != nullptr && running != scene) {
-            prefetchStart_ = std::chrono::steady_clock::now();
-            prefetching_ = !prefetch(*running, toPixels);
-        } else if (running == scene) {
-            prefetching_ = false;
-        }
     }
     if (director.isInTransition()) {
-        const std::uint8_t a = toByte(director.transitionBlackAlpha());
+        float black = director.transitionBlackAlpha();
+        if (holding) {
+            black = 1;
+        } else if (revealFrom_ > 0 && scene == director.runningScene()) {
+            // Held while loading: the rest of the fade from full black.
+            black = std::min(1.0f, black / revealFrom_);
+        }
+        const std::uint8_t a = toByte(black);
         if (a > 0) {
             pushSolid(AffineTransform::identity(), w, h, {0, 0, 0, a});
         }
@@ -151,49 +156,70 @@ void DrawListBuilder::drawStats(const FrameStats& stats) {
     list_->clipH = saveH;
 }
 
-void DrawListBuilder::followScenes(const Director& director) {
+void DrawListBuilder::followScenes(const Director& director, const AffineTransform& toPixels) {
     const Scene* running = director.runningScene();
     if (director.sceneSerial() != sceneSerial_) {
         sceneSerial_ = director.sceneSerial();
         releasePending_ = true;
-        prefetching_ = true;
+        askPending_ = true;
+        revealFrom_ = 0;
+        if (loading_) {
+            // What the scene before was still waiting for is not wanted now.
+            pictures_->cancelLoads();
+            loading_ = false;
+        }
+    }
+    if (askPending_ && running != nullptr && director.sceneToDraw() == running) {
+        // The scene coming in is the one drawn from now on (the fade's second half, or at once):
+        // what only the scene before used goes first, then its own pictures are asked for
+        // together, to be made off this thread and placed a little each frame.
+        askPending_ = false;
+        keep_.clear();
+        collectPictureKeys(*running, keep_);
+        pictures_->keepOnly(keep_);
+        forgetPictures();
+        askFor(*running, toPixels);
+        loading_ = true;
+        // Shown at once: those are the pictures to keep already.
+        releasePending_ = releasePending_ && director.isInTransition();
+    }
+    if (loading_) {
+        if (director.isInTransition()) {
+            loading_ = !pictures_->installReady(kLoadBudget);
+            if (!loading_) {
+                revealFrom_ = director.transitionBlackAlpha();
+            }
+        } else {
+            // No fade to load under (a scene shown at once, or the fade is over): all of it now.
+            pictures_->finishLoads();
+            loading_ = false;
+        }
     }
     if (releasePending_ && !director.isInTransition()) {
         // The scene runs alone now: what only the one before used can go.
         releasePending_ = false;
+        revealFrom_ = 0;
         keep_.clear();
         if (running != nullptr) {
             collectPictureKeys(*running, keep_);
         }
         pictures_->keepOnly(keep_);
-        byName_.clear();
-        embeddedByEmitter_.clear();
+        forgetPictures();
     }
 }
 
-bool DrawListBuilder::prefetch(const Node& n, const AffineTransform& parent) {
-    if (!n.isVisible()) {
-        return true;
-    }
+void DrawListBuilder::askFor(const Node& n, const AffineTransform& parent) {
     const AffineTransform m = parent * n.nodeToParentTransform();
-    const auto* s = dynamic_cast<const Sprite*>(&n);
-    if (s != nullptr && s->hasPicture() && s->opacity() > 0 &&
-        byName_.find(s->texture()) == byName_.end()) {
-        const Size size = s->contentSize();
-        if (size.width > 0 && size.height > 0 && !offScreen(rect(m, size.width, size.height))) {
-            pictureNamed(s->texture(), drawnSize(m, size));
-            if (std::chrono::duration<double>(std::chrono::steady_clock::now() - prefetchStart_)
-                    .count() > kPrefetchBudget) {
-                return false;
-            }
+    if (const auto* s = dynamic_cast<const Sprite*>(&n); s != nullptr && s->hasPicture()) {
+        pictures_->request(Assets::fullPath(s->texture()), drawnSize(m, s->contentSize()));
+    } else if (const auto* ps = dynamic_cast<const ParticleSystem*>(&n)) {
+        if (!ps->config().textureFile.empty()) {
+            pictures_->request(Assets::fullPath(ps->config().textureFile), {});
         }
     }
     for (const auto& child : n.children()) {
-        if (!prefetch(*child, m)) {
-            return false;
-        }
+        askFor(*child, m);
     }
-    return true;
 }
 
 void DrawListBuilder::collectPictureKeys(const Node& n, std::unordered_set<std::string>& keys) {

@@ -7,9 +7,12 @@
 // Design units map by exact fit onto the view's viewport (the whole output unless it has bars;
 // then nothing shows outside it). A picture that cannot be drawn shows as a magenta box of the
 // node's size.
-// When another scene starts running, its pictures are looked up a few milliseconds a frame ahead
-// of its first drawing (during the fade's first half); once it runs alone, the source is told to
-// keep only the pictures its tree names.
+// When another scene starts running, nothing changes while the scene before is drawn (a fade's
+// first half); from the frame the new one is drawn, the pictures only the one before used go
+// first, then the new scene's are asked for together (made off the main thread where there are
+// threads) and placed a few milliseconds a frame, under full black until they are all there, the
+// rest of the fade then running from full black; without a fade (or once it is over) they are
+// all placed at once. Once the scene runs alone the source keeps only the pictures its tree names.
 // It does not load or upload pictures (the PictureSource does) nor talk to any graphics library.
 // The name lookups and the list's buffers are kept between frames, so a steady frame allocates
 // nothing. Main thread only.
@@ -21,7 +24,6 @@
 #include "engine/render/DrawList.h"
 #include "engine/render/StatsOverlay.h"
 
-#include <chrono>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -37,7 +39,8 @@ class Sprite;
 
 class DrawListBuilder {
 public:
-    static constexpr double kPrefetchBudget = 0.004; // seconds of lookups ahead, a frame
+    // Seconds a frame may spend placing (and waiting for) the incoming scene's pictures.
+    static constexpr double kLoadBudget = 0.010;
     // Drawings at one size other than the picture's before it is made at that size.
     static constexpr int kSettledDrawings = 6;
 
@@ -89,10 +92,10 @@ private:
     // Has the pictures noted as settled at another size made anew (between frames: this
     // frame's quads may still point at the old ones).
     void remakeSettled();
-    void followScenes(const Director& director);
+    void followScenes(const Director& director, const AffineTransform& toPixels);
+    // Asks the source for the pictures of `n`'s tree, at the sizes they would be drawn at.
+    void askFor(const Node& n, const AffineTransform& parent);
     void drawStats(const FrameStats& stats);
-    // Looks up the pictures of what `n` would draw now; false once the budget is spent.
-    bool prefetch(const Node& n, const AffineTransform& parent);
     const PictureRegion& particlePicture(const ParticleSystem& ps);
 
     DrawOptions options_;
@@ -110,8 +113,10 @@ private:
     unsigned sceneSerial_ = ~0u;
     bool releasePending_ = false;
     char statsLine_[96] = {};
-    bool prefetching_ = false; // the running scene's pictures are still being looked up ahead
-    std::chrono::steady_clock::time_point prefetchStart_;
+    bool askPending_ = false; // the running scene's pictures are to be asked for
+    bool loading_ = false;    // and they are still coming
+    float revealFrom_ = 0;    // the fade's black when they were all there (held until then)
+    unsigned generation_ = 0; // the source's, when the names were looked up
     std::unordered_set<std::string> keep_;
 };
 

@@ -5,8 +5,21 @@
 
 namespace engine {
 
+namespace {
+
+// Pictures are made on a worker thread wherever there are threads (not in a browser build
+// without them).
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr bool kThreads = false;
+#else
+constexpr bool kThreads = true;
+#endif
+
+} // namespace
+
 FrameDrawer::FrameDrawer(Renderer& renderer)
-    : renderer_(renderer), pages_(renderer), preScaled_(renderer.drawOptions().preScaledPictures) {
+    : renderer_(renderer), pages_(renderer, kThreads),
+      preScaled_(renderer.drawOptions().preScaledPictures) {
     builder_.setOptions(renderer.drawOptions());
 }
 

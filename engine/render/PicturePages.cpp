@@ -1,14 +1,14 @@
-// PicturePages: read, decode, prepare and place each picture, and keep the pages (see
-// PicturePages.h). Needs Assets and RegularFile (what may be read and decoded), PngCodec and the
+// PicturePages: read each picture, have it made (PictureLoader), place it and keep the pages (see
+// PicturePages.h). Needs Assets and RegularFile (what may be read and decoded), the loader and the
 // log (tag "render").
 #include "engine/render/PicturePages.h"
 
 #include "engine/base/Assets.h"
 #include "engine/base/Log.h"
 #include "engine/base/RegularFile.h"
-#include "engine/render/Resample.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -16,83 +16,23 @@ namespace engine {
 namespace {
 
 constexpr const char* kSoftDotKey = "<soft dot>";
+constexpr const char* kMemoryPrefix = "embedded picture of ";
 
-std::uint8_t* pixelAt(PixelImage& img, int x, int y) {
-    return img.pixels.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(img.width) +
-                                static_cast<std::size_t>(x)) *
-                                   4;
-}
-
-bool hasNoTransparentPixel(const PixelImage& img) {
-    for (std::size_t i = 3; i < img.pixels.size(); i += 4) {
-        if (img.pixels[i] != 0xff) {
-            return false;
-        }
+// The texture coordinate of texel edge `x` of `size`: the nearest float at or above x / size
+// whose product with size is not below x, so that a renderer taking (int)(u * size) finds x.
+float texCoord(int x, int size) {
+    const auto s = static_cast<float>(size);
+    float u = static_cast<float>(x) / s;
+    while (u * s < static_cast<float>(x)) {
+        u = std::nextafter(u, 2.0f);
     }
-    return true;
-}
-
-// Gives fully transparent pixels the average colour of their visible neighbours (alpha stays 0),
-// so that a filtered sample across the outline blends towards the picture's own colour. The
-// colour bytes are averaged one by one, whatever their order.
-void bleedColour(PixelImage& img) {
-    const PixelImage src = img;
-    const int w = img.width, h = img.height;
-    auto px = [&](int x, int y) {
-        return src.pixels.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(w) +
-                                    static_cast<std::size_t>(x)) *
-                                       4;
-    };
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            if (px(x, y)[3] != 0) {
-                continue;
-            }
-            unsigned sum[3] = {0, 0, 0}, n = 0;
-            for (int dy = -1; dy <= 1; ++dy) {
-                for (int dx = -1; dx <= 1; ++dx) {
-                    const int nx = x + dx, ny = y + dy;
-                    if (nx < 0 || ny < 0 || nx >= w || ny >= h || px(nx, ny)[3] == 0) {
-                        continue;
-                    }
-                    for (int k = 0; k < 3; ++k) {
-                        sum[k] += px(nx, ny)[k];
-                    }
-                    ++n;
-                }
-            }
-            if (n > 0) {
-                std::uint8_t* out = pixelAt(img, x, y);
-                for (int k = 0; k < 3; ++k) {
-                    out[k] = static_cast<std::uint8_t>(sum[k] / n);
-                }
-            }
-        }
-    }
-}
-
-// The picture with its outermost pixels repeated one pixel outwards, so that filtering at the
-// quad's edge samples the picture and not its neighbour on the page.
-PixelImage framed(const PixelImage& s) {
-    PixelImage f;
-    f.width = s.width + 2;
-    f.height = s.height + 2;
-    f.pixels.resize(static_cast<std::size_t>(f.width) * static_cast<std::size_t>(f.height) * 4);
-    const std::size_t row = static_cast<std::size_t>(s.width) * 4;
-    for (int y = 0; y < f.height; ++y) {
-        const int sy = std::clamp(y - 1, 0, s.height - 1);
-        const std::uint8_t* src = s.pixels.data() + static_cast<std::size_t>(sy) * row;
-        std::uint8_t* dst = pixelAt(f, 0, y);
-        std::memcpy(dst + 4, src, row);
-        std::memcpy(dst, src, 4);
-        std::memcpy(dst + 4 + row, src + row - 4, 4);
-    }
-    return f;
+    return u;
 }
 
 } // namespace
 
 PicturePages::~PicturePages() {
+    cancelLoads();
     dropAllPages();
 }
 
@@ -102,10 +42,12 @@ bool PicturePages::setScale(float x, float y) {
     }
     scaleX_ = x;
     scaleY_ = y;
+    cancelLoads();
     dropAllPages();
     // Failures stay failures: they are not read (nor logged) again.
     std::erase_if(byKey_, [](const auto& entry) { return entry.second != nullptr; });
     hasSoftDot_ = false;
+    ++generation_;
     return true;
 }
 
@@ -123,15 +65,55 @@ PixelRect PicturePages::loadSize(int w, int h, Size drawn) const {
     return {0, 0, side(w, scaleX_, drawn.width), side(h, scaleY_, drawn.height)};
 }
 
+PictureJob PicturePages::job(const std::string& key, std::string bytes, Size decoded,
+                             Size drawn) const {
+    const PixelRect size =
+        loadSize(static_cast<int>(decoded.width), static_cast<int>(decoded.height), drawn);
+    PictureJob j;
+    j.key = key;
+    j.bytes = std::move(bytes);
+    j.order = textures_.pixelOrder();
+    j.width = size.w;
+    j.height = size.h;
+    j.framed = size.w < kSharedLimit && size.h < kSharedLimit;
+    return j;
+}
+
+void PicturePages::request(const std::string& path, Size drawn) {
+    if (lookUp(path) || loader_.asked(path)) {
+        return;
+    }
+    std::string bytes;
+    if (!readPicture(path, bytes)) {
+        refuse(path);
+        return;
+    }
+    loader_.ask(job(path, std::move(bytes), *Assets::pictureSize(path), drawn));
+}
+
 const PagedPicture* PicturePages::picture(const std::string& path, Size drawn) {
     if (const auto known = lookUp(path)) {
         return *known;
     }
-    std::string bytes;
-    if (!readPicture(path, bytes)) {
-        return refuse(path);
+    request(path, drawn);
+    if (const auto refused = lookUp(path)) {
+        return *refused;
     }
-    return decodeAndAdd(path, bytes, true, drawn);
+    std::vector<PreparedPicture> ready;
+    ready.push_back(takeOrWait(path));
+    install(ready);
+    return lookUp(path).value_or(nullptr);
+}
+
+PreparedPicture PicturePages::takeOrWait(const std::string& key) {
+    const auto it = std::find_if(held_.begin(), held_.end(),
+                                 [&](const PreparedPicture& p) { return p.key == key; });
+    if (it == held_.end()) {
+        return loader_.wait(key);
+    }
+    PreparedPicture p = std::move(*it);
+    held_.erase(it);
+    return p;
 }
 
 const PagedPicture* PicturePages::remake(const std::string& path, Size drawn) {
@@ -141,17 +123,17 @@ const PagedPicture* PicturePages::remake(const std::string& path, Size drawn) {
     }
     const PagedPicture& pic = **known;
     const std::optional<Size> decoded = Assets::pictureSize(path);
-    if (!decoded) {
+    if (!decoded || loader_.asked(path)) {
         return *known;
     }
     const PixelRect size =
         loadSize(static_cast<int>(decoded->width), static_cast<int>(decoded->height), drawn);
     std::string bytes;
-    if ((size.w == pic.rect.w && size.h == pic.rect.h) || !readPicture(path, bytes)) {
-        return *known;
+    if ((size.w != pic.rect.w || size.h != pic.rect.h) && readPicture(path, bytes)) {
+        // Installed in its place when it is ready; the one it has is drawn until then.
+        loader_.ask(job(path, std::move(bytes), *decoded, drawn));
     }
-    release(path);
-    return decodeAndAdd(path, bytes, true, drawn);
+    return *known;
 }
 
 const PagedPicture* PicturePages::pictureFromMemory(const std::string& key,
@@ -159,56 +141,201 @@ const PagedPicture* PicturePages::pictureFromMemory(const std::string& key,
     if (const auto known = lookUp(key)) {
         return *known;
     }
-    if (!decodable(bytes, key)) {
+    const char* why = "";
+    const std::optional<PngHeader> header = readPngHeader(bytes, why);
+    if (!header) {
+        log(LogPriority::Warn, "render", "cannot decode %s (%s)", key.c_str(), why);
         return refuse(key);
     }
-    return decodeAndAdd(key, bytes, false, {});
+    if (!loader_.asked(key)) {
+        loader_.ask(job(key, bytes,
+                        {static_cast<float>(header->width), static_cast<float>(header->height)},
+                        {}));
+    }
+    std::vector<PreparedPicture> ready;
+    ready.push_back(takeOrWait(key));
+    install(ready);
+    return lookUp(key).value_or(nullptr);
 }
 
-const PagedPicture* PicturePages::decodeAndAdd(const std::string& key, const std::string& bytes,
-                                               bool file, Size drawn) {
-    // A file's key is its path; the key of a picture from memory says what it is.
-    const char* noun = file ? "picture " : "";
-    PixelImage decoded;
-    std::string why;
-    if (!decodePng(bytes, textures_.pixelOrder(), decoded, why)) {
-        log(LogPriority::Warn, "render", "cannot decode %s%s (%s)%s", noun, key.c_str(),
-            why.c_str(), file ? "; drawing a magenta box" : "");
-        return refuse(key);
+bool PicturePages::installReady(double seconds) {
+    const auto start = std::chrono::steady_clock::now();
+    const auto left = [&] {
+        return seconds -
+               std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    for (;;) {
+        while (std::optional<PreparedPicture> p = loader_.take()) {
+            held_.push_back(std::move(*p));
+        }
+        if (loader_.idle()) {
+            // All of them together, so that they share pages made for them.
+            install(held_);
+            held_.clear();
+            return true;
+        }
+        if (!(left() > 0)) {
+            return false;
+        }
+        loader_.waitForAny(left());
     }
-    if (!why.empty()) {
-        log(LogPriority::Warn, "render", "%s%s is damaged but drawn (%s)", noun, key.c_str(),
-            why.c_str());
+}
+
+void PicturePages::finishLoads() {
+    while (!installReady(1.0)) {
     }
-    const PixelRect size = loadSize(decoded.width, decoded.height, drawn);
-    if (size.w != decoded.width || size.h != decoded.height) {
-        decoded = resample(decoded, size.w, size.h);
-    }
-    return add(key, std::move(decoded));
+}
+
+void PicturePages::cancelLoads() {
+    loader_.cancelAll();
+    held_.clear();
 }
 
 const PagedPicture* PicturePages::add(const std::string& key, PixelImage s) {
     if (s.width <= 0 || s.height <= 0) {
         return refuse(key);
     }
-    const bool opaque = hasNoTransparentPixel(s);
-    if (!opaque) {
-        bleedColour(s);
+    // Already decoded: the rest of the making, here.
+    PictureJob j;
+    j.key = key;
+    j.width = s.width;
+    j.height = s.height;
+    j.framed = s.width < kSharedLimit && s.height < kSharedLimit;
+    std::vector<PreparedPicture> ready;
+    ready.push_back(preparePixels(j, std::move(s)));
+    install(ready);
+    return lookUp(key).value_or(nullptr);
+}
+
+void PicturePages::install(std::vector<PreparedPicture>& ready) {
+    // The tallest first: shelves fill best that way.
+    std::stable_sort(ready.begin(), ready.end(), [](const auto& a, const auto& b) {
+        return a.pixels.height > b.pixels.height;
+    });
+    std::vector<const PreparedPicture*> unplaced;
+    for (const PreparedPicture& p : ready) {
+        const bool file = p.key.rfind(kMemoryPrefix, 0) != 0;
+        // A file's key is its path; the key of a picture from memory says what it is.
+        const char* noun = file ? "picture " : "";
+        if (!p.ok) {
+            log(LogPriority::Warn, "render", "cannot decode %s%s (%s)%s", noun, p.key.c_str(),
+                p.why.c_str(), file ? "; drawing a magenta box" : "");
+            if (!lookUp(p.key)) {
+                refuse(p.key);
+            }
+            continue;
+        }
+        if (!p.why.empty()) {
+            log(LogPriority::Warn, "render", "%s%s is damaged but drawn (%s)", noun, p.key.c_str(),
+                p.why.c_str());
+        }
+        // A picture made anew takes the place of the one it had.
+        if (release(p.key)) {
+            ++generation_;
+        }
+        if (!p.framed) {
+            const int page = newPage(p.pixels.width, p.pixels.height, false);
+            if (page < 0) {
+                refuse(p.key);
+                continue;
+            }
+            const PixelRect whole{0, 0, p.pixels.width, p.pixels.height};
+            keep(p, {.page = page, .shared = false, .rect = whole, .slot = whole});
+            continue;
+        }
+        if (const std::optional<Placement> at = placeOnLivePage(p.pixels.width, p.pixels.height)) {
+            keep(p, *at);
+        } else {
+            unplaced.push_back(&p);
+        }
     }
-    const std::optional<Placement> at = place(key, s.width, s.height);
-    if (!at) {
-        return refuse(key);
+    // The rest together, on pages made for them.
+    while (!unplaced.empty()) {
+        std::vector<std::pair<int, int>> sizes;
+        for (const PreparedPicture* p : unplaced) {
+            sizes.emplace_back(p->pixels.width, p->pixels.height);
+        }
+        std::vector<PixelRect> slots;
+        const int page = newPageFor(sizes, slots);
+        std::vector<const PreparedPicture*> left;
+        for (std::size_t i = 0; i < unplaced.size(); ++i) {
+            const PreparedPicture& p = *unplaced[i];
+            if (page < 0) {
+                log(LogPriority::Warn, "render", "no room for picture %s", p.key.c_str());
+                refuse(p.key);
+            } else if (slots[i].w > 0) {
+                const PixelRect& slot = slots[i];
+                keep(p, {.page = page,
+                         .shared = true,
+                         .rect = {slot.x + kPadding, slot.y + kPadding, slot.w - 2 * kPadding,
+                                  slot.h - 2 * kPadding},
+                         .slot = slot});
+            } else {
+                left.push_back(&p);
+            }
+        }
+        unplaced.swap(left);
     }
-    if (at->shared) {
-        // The picture with its edge repeated one pixel outwards, uploaded in one piece.
-        const PixelImage f = framed(s);
-        textures_.updateTexture(at->page,
-                                {at->rect.x - 1, at->rect.y - 1, at->rect.w + 2, at->rect.h + 2},
-                                f.pixels.data());
+}
+
+const PagedPicture* PicturePages::keep(const PreparedPicture& p, const Placement& at) {
+    if (at.shared) {
+        // Framed: the picture with its edge repeated one pixel outwards, in one piece.
+        textures_.updateTexture(at.page,
+                                {at.rect.x - 1, at.rect.y - 1, at.rect.w + 2, at.rect.h + 2},
+                                p.pixels.pixels.data());
     } else {
-        textures_.updateTexture(at->page, at->rect, s.pixels.data());
+        textures_.updateTexture(at.page, at.rect, p.pixels.pixels.data());
     }
-    return remember(key, *at, opaque);
+    return remember(p.key, at, p.opaque);
+}
+
+std::optional<PicturePages::Placement> PicturePages::placeOnLivePage(int framedW, int framedH) {
+    // Framed sizes: the picture and one pixel around it; its slot has the whole padding.
+    const int w = framedW - 2, h = framedH - 2;
+    const int slotW = w + 2 * kPadding, slotH = h + 2 * kPadding;
+    for (int i = 0; i < pageCount(); ++i) {
+        Page& p = pages_[static_cast<std::size_t>(i)];
+        PixelRect slot;
+        if (p.live && p.shared && packOnPage(p, slotW, slotH, slot)) {
+            return Placement{.page = i,
+                             .shared = true,
+                             .rect = {slot.x + kPadding, slot.y + kPadding, w, h},
+                             .slot = slot};
+        }
+    }
+    return std::nullopt;
+}
+
+int PicturePages::newPageFor(const std::vector<std::pair<int, int>>& sizes,
+                             std::vector<PixelRect>& slots) {
+    // Packed on a page of the largest size first, then made as large as what it took.
+    Page plan;
+    plan.w = plan.h = kPageSize;
+    PixelRect patch;
+    packOnPage(plan, kWhiteSize, kWhiteSize, patch);
+    slots.assign(sizes.size(), PixelRect{});
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        const int slotW = sizes[i].first - 2 + 2 * kPadding;
+        const int slotH = sizes[i].second - 2 + 2 * kPadding;
+        PixelRect slot;
+        if (packOnPage(plan, slotW, slotH, slot)) {
+            slots[i] = slot;
+        }
+    }
+    int usedW = 0, usedH = 0;
+    for (const Shelf& s : plan.shelves) {
+        usedW = std::max(usedW, s.x);
+        usedH = std::max(usedH, s.y + s.height);
+    }
+    const int page = newPage(usedW, usedH, true);
+    if (page < 0) {
+        return -1;
+    }
+    Page& made = pages_[static_cast<std::size_t>(page)];
+    made.shelves = plan.shelves;
+    addWhite(page, patch);
+    return page;
 }
 
 std::optional<const PagedPicture*> PicturePages::lookUp(const std::string& key) const {
@@ -270,17 +397,16 @@ std::size_t PicturePages::textureBytes() const {
 }
 
 PagedPicture PicturePages::regionOf(int page, const PixelRect& r) const {
-    const auto w = static_cast<float>(pageWidth(page));
-    const auto h = static_cast<float>(pageHeight(page));
+    const int w = pageWidth(page), h = pageHeight(page);
     PagedPicture pic;
     pic.page = page;
     pic.rect = r;
     pic.width = r.w;
     pic.height = r.h;
-    pic.u0 = static_cast<float>(r.x) / w;
-    pic.v0 = static_cast<float>(r.y) / h;
-    pic.u1 = static_cast<float>(r.x + r.w) / w;
-    pic.v1 = static_cast<float>(r.y + r.h) / h;
+    pic.u0 = texCoord(r.x, w);
+    pic.v0 = texCoord(r.y, h);
+    pic.u1 = texCoord(r.x + r.w, w);
+    pic.v1 = texCoord(r.y + r.h, h);
     return pic;
 }
 
@@ -315,59 +441,30 @@ int PicturePages::newPage(int w, int h, bool shared) {
     return number;
 }
 
-std::optional<PicturePages::Placement> PicturePages::place(const std::string& key, int w, int h) {
-    if (w >= kSharedLimit || h >= kSharedLimit) {
-        const int page = newPage(w, h, false);
-        if (page < 0) {
-            return std::nullopt;
-        }
-        const PixelRect whole{0, 0, w, h};
-        return Placement{.page = page, .shared = false, .rect = whole, .slot = whole};
-    }
-    const int slotW = w + 2 * kPadding;
-    const int slotH = h + 2 * kPadding;
-    PixelRect slot;
-    int pageIndex = -1;
-    for (int i = 0; i < pageCount() && pageIndex < 0; ++i) {
-        Page& p = pages_[static_cast<std::size_t>(i)];
-        if (p.live && p.shared && packOnPage(p, slotW, slotH, slot)) {
-            pageIndex = i;
-        }
-    }
-    if (pageIndex < 0) {
-        pageIndex = newSharedPage();
-        if (pageIndex < 0 ||
-            !packOnPage(pages_[static_cast<std::size_t>(pageIndex)], slotW, slotH, slot)) {
-            log(LogPriority::Warn, "render", "no room for picture %s", key.c_str());
-            return std::nullopt;
-        }
-    }
-    return Placement{.page = pageIndex,
-                     .shared = true,
-                     .rect = {slot.x + kPadding, slot.y + kPadding, w, h},
-                     .slot = slot};
-}
-
 int PicturePages::newSharedPage() {
-    const int index = newPage(kPageSize, kPageSize, true);
+    const int index = newPage(kWhiteSize, kWhiteSize, true);
     if (index < 0) {
         return -1;
     }
-    Page& page = pages_[static_cast<std::size_t>(index)];
     PixelRect patch;
-    packOnPage(page, kWhiteSize, kWhiteSize, patch);
+    packOnPage(pages_[static_cast<std::size_t>(index)], kWhiteSize, kWhiteSize, patch);
+    addWhite(index, patch);
+    return index;
+}
+
+void PicturePages::addWhite(int index, const PixelRect& patch) {
     const std::vector<std::uint8_t> white(static_cast<std::size_t>(kWhiteSize * kWhiteSize * 4),
                                           0xff);
     textures_.updateTexture(index, patch, white.data());
+    Page& page = pages_[static_cast<std::size_t>(index)];
     // Only the inner texels: filtering at the edge of the patch must still read pure white.
     page.white = regionOf(index, {patch.x + 2, patch.y + 2, kWhiteSize - 4, kWhiteSize - 4});
     page.white.opaque = true;
     page.hasWhite = true;
-    return index;
 }
 
 bool PicturePages::packOnPage(Page& page, int w, int h, PixelRect& slot) {
-    if (w > kPageSize || h > kPageSize) {
+    if (w > page.w || h > page.h) {
         return false;
     }
     // A slot freed by a released picture first (pictures come back at the same sizes), the
@@ -389,7 +486,7 @@ bool PicturePages::packOnPage(Page& page, int w, int h, PixelRect& slot) {
     auto bestShelf = [&](bool anyHeight) {
         Shelf* best = nullptr;
         for (Shelf& s : page.shelves) {
-            const bool fits = h <= s.height && s.x + w <= kPageSize;
+            const bool fits = h <= s.height && s.x + w <= page.w;
             if (fits && (anyHeight || s.height <= 2 * h) &&
                 (best == nullptr || s.height < best->height)) {
                 best = &s;
@@ -401,7 +498,7 @@ bool PicturePages::packOnPage(Page& page, int w, int h, PixelRect& slot) {
     if (best == nullptr) {
         const int top =
             page.shelves.empty() ? 0 : page.shelves.back().y + page.shelves.back().height;
-        if (top + h <= kPageSize) {
+        if (top + h <= page.h) {
             page.shelves.push_back({top, h, 0});
             best = &page.shelves.back();
         } else {
@@ -495,7 +592,9 @@ const PagedPicture& PicturePages::softDot() {
         dot.pixels.resize(static_cast<std::size_t>(kSoftDotSize * kSoftDotSize * 4));
         for (int y = 0; y < kSoftDotSize; ++y) {
             for (int x = 0; x < kSoftDotSize; ++x) {
-                std::uint8_t* p = pixelAt(dot, x, y);
+                std::uint8_t* p =
+                    dot.pixels.data() +
+                    (static_cast<std::size_t>(y) * kSoftDotSize + static_cast<std::size_t>(x)) * 4;
                 p[0] = p[1] = p[2] = 255;
                 p[3] = softDotAlpha(x, y);
             }

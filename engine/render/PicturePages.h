@@ -4,9 +4,14 @@
 // and only PNG), decoded (PngCodec) on first use, tested for transparent pixels (pictures without
 // one are marked opaque, drawn unblended), its transparent pixels given their visible
 // neighbours' colour (so that linear filtering of straight alpha shows no dark fringe) and
-// placed: pictures smaller than 512 x 512 go onto shared 2048 x 2048 pages (shelf packing, 2 px
-// padding, whose inner pixel repeats the picture's edge), bigger ones get a page of their own;
-// every shared page holds a white patch for plain coloured quads, and the soft dot is made once.
+// placed: pictures smaller than 512 x 512 share pages (shelf packing, 2 px padding, whose inner
+// pixel repeats the picture's edge), bigger ones get a page of their own. Pages are sized to what
+// they hold: the pictures asked for together (a scene's, request()) are packed onto pages made
+// just large enough for them (at most 2048 x 2048) with a white patch for plain coloured quads;
+// a picture asked for alone goes where an existing page has room, else onto a page of its own
+// size. The soft dot is made once. The work of making a picture (PictureLoader) runs off the main
+// thread where there are threads; the main thread places and uploads what is ready, within a
+// time it is given (installReady).
 // Pictures may be made at another scale than they were drawn at (setScale, loadSize: a box
 // filter, see Resample). The decoded pixels are freed once uploaded. Each key is tried once: one
 // that cannot be drawn is kept as a failure, so that it is decoded (and logged, one line) only
@@ -17,6 +22,7 @@
 #pragma once
 
 #include "engine/platform/PictureSource.h"
+#include "engine/render/PictureLoader.h"
 #include "engine/render/PngCodec.h"
 
 #include <cstddef>
@@ -60,8 +66,10 @@ public:
     static constexpr int kWhiteSize = 8;
     static constexpr int kSoftDotSize = 32;
 
-    // `textures` is borrowed and must outlive the pages.
-    explicit PicturePages(PageTextures& textures) : textures_(textures) {}
+    // `textures` is borrowed and must outlive the pages. threaded: pictures are made on a worker
+    // thread.
+    explicit PicturePages(PageTextures& textures, bool threaded = false)
+        : textures_(textures), loader_(threaded) {}
     ~PicturePages() override;
     PicturePages(const PicturePages&) = delete;
     PicturePages& operator=(const PicturePages&) = delete;
@@ -69,8 +77,20 @@ public:
     // The picture at `path` (a full path), read, decoded, made at its load size, placed and
     // uploaded on first use; nullptr when it cannot be drawn (logged once per path).
     const PagedPicture* picture(const std::string& path, Size drawn = {}) override;
-    // Read and made again when its load size for `drawn` differs from the one it has.
+    // Asked for again when its load size for `drawn` differs from the one it has: the new one
+    // takes its place once installed (the old one is drawn until then).
     const PagedPicture* remake(const std::string& path, Size drawn) override;
+    // Reads the picture and has it made (off the main thread where there are threads); it is
+    // placed by installReady() or when it is first asked for with picture().
+    void request(const std::string& path, Size drawn) override;
+    // Waits at most `seconds` for what was asked for; once all of it is made, places and uploads
+    // it together and says true.
+    bool installReady(double seconds) override;
+    // Places everything asked for, waiting as long as it takes.
+    void finishLoads() override;
+    // Forgets what was asked for and not placed yet.
+    void cancelLoads() override;
+    unsigned generation() const override { return generation_; }
     // A picture decoded from encoded bytes (PNG), kept under `key`; nullptr on failure (logged).
     const PagedPicture* pictureFromMemory(const std::string& key,
                                           const std::string& bytes) override;
@@ -145,21 +165,34 @@ private:
     // Only a PNG within the size limits is decoded: a bigger one would take seconds and
     // gigabytes. False (logged) for any other.
     static bool decodable(const std::string& bytes, const std::string& key);
-    // Decodes and adds; a failure, or libpng's warnings, in one log line. `file`: the key is the
-    // picture file's path (else it names a picture from memory).
-    const PagedPicture* decodeAndAdd(const std::string& key, const std::string& bytes, bool file,
-                                     Size drawn);
+    // The job that makes the picture at `key` from its bytes, at its load size for `drawn`.
+    PictureJob job(const std::string& key, std::string bytes, Size decoded, Size drawn) const;
+    // Places prepared pictures together (see the header), logging each failure (or libpng's
+    // warnings) in one line.
+    void install(std::vector<PreparedPicture>& ready);
+    // Where a shared picture of w x h (framed) goes on a live page with room; nothing when
+    // none has.
+    std::optional<Placement> placeOnLivePage(int w, int h);
+    // A new shared page for pictures of `sizes` (framed), just large enough for those that fit
+    // one page (in this order; the others get an empty slot), its white patch first; their
+    // slots in `slots`.
+    int newPageFor(const std::vector<std::pair<int, int>>& sizes, std::vector<PixelRect>& slots);
+    // The made picture for `key` (asked for before): one held back, or the loader's.
+    PreparedPicture takeOrWait(const std::string& key);
+    // Keeps the picture placed at `at`, uploading its pixels.
+    const PagedPicture* keep(const PreparedPicture& p, const Placement& at);
     // Forgets the picture kept under `key` (its slot freed, its page dropped when it was the
     // last); false when there is none.
     bool release(const std::string& key);
-    // Room for a w x h picture; nothing when no page can be made or none has room (logged).
-    std::optional<Placement> place(const std::string& key, int w, int h);
     // Keeps the picture placed at `at` under `key`.
     const PagedPicture* remember(const std::string& key, const Placement& at, bool opaque);
     void dropAllPages();
 
     int newPage(int w, int h, bool shared);
+    // A page holding only a white patch.
     int newSharedPage();
+    // Fills the white patch at `patch` of `page` and notes it.
+    void addWhite(int page, const PixelRect& patch);
     bool packOnPage(Page& page, int w, int h, PixelRect& slot);
     PagedPicture regionOf(int page, const PixelRect& rect) const;
     void dropPage(int page);
@@ -170,6 +203,9 @@ private:
     std::unordered_map<std::string, std::unique_ptr<PagedPicture>> byKey_;
     PagedPicture softDot_;
     bool hasSoftDot_ = false;
+    PictureLoader loader_;
+    std::vector<PreparedPicture> held_; // made, waiting for the others asked for with them
+    unsigned generation_ = 0;
     float scaleX_ = 0, scaleY_ = 0; // 0: pictures keep their decoded size
 };
 

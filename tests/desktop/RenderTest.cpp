@@ -430,9 +430,9 @@ TEST_F(RenderTest, BigTurnedPicturesFromFarInAPageDrawRight) {
     }
 }
 
-// One copy of each picture, for as long as a running scene names it: after a scene change the
-// pictures only the old scene used go (their textures with them), and coming back reuses their
-// room instead of growing.
+// One copy of each picture, for as long as a running scene names it: at a scene change the
+// pictures only the old scene used go (their textures with them) once it is no longer drawn,
+// before the new scene's come, and coming back takes no more room.
 TEST_F(RenderTest, PicturesNoRunningSceneUsesGoAfterTheFade) {
     SdlRenderer* r = platform_.renderer();
     auto sceneWith = [](std::vector<const char*> files) {
@@ -451,11 +451,12 @@ TEST_F(RenderTest, PicturesNoRunningSceneUsesGoAfterTheFade) {
     EXPECT_EQ(pictures(), 3);
     EXPECT_EQ(r->textures(), 2); // big.png's own and one shared page
     const std::size_t menuBytes = r->textureBytes();
-    EXPECT_EQ(menuBytes, std::size_t{600 * 600 * 4 + 2048 * 2048 * 4});
+    // big.png's page, and one just large enough for the two small ones and its white patch.
+    EXPECT_EQ(menuBytes, std::size_t{600 * 600 * 4 + 51 * 41 * 4});
 
     Director::instance().replaceScene(sceneWith({"pic3.png", "pic4.png"}), 1.0f);
-    draw(20); // during the fade both scenes' pictures are there
-    EXPECT_EQ(pictures(), 5);
+    draw(20); // the fade's first half: the old scene's pictures only
+    EXPECT_EQ(pictures(), 3);
     draw(45);
     EXPECT_EQ(pictures(), 2);
     EXPECT_EQ(r->textures(), 1) << "big.png's texture went";
@@ -468,7 +469,7 @@ TEST_F(RenderTest, PicturesNoRunningSceneUsesGoAfterTheFade) {
         draw(40);
         EXPECT_EQ(r->textures(), 1);
     }
-    EXPECT_EQ(read({{340, 300}}), "?"); // pic4 drawn from its reused slot (its own colour)
+    EXPECT_EQ(read({{340, 300}}), "?"); // pic4 drawn (its own colour)
 }
 
 TEST_F(RenderTest, SavesTheLastFrameAsPng) {

@@ -48,6 +48,13 @@ public:
         return picture(path, drawn);
     }
     std::vector<Size> remade;
+    void request(const std::string& path, Size drawn) override {
+        requested.push_back(path.substr(path.find_last_of('/') + 1));
+        picture(path, drawn);
+    }
+    bool installReady(double) override { return --pending < 0; }
+    std::vector<std::string> requested;
+    int pending = 0; // calls of installReady that say the pictures are still coming
     void keepOnly(const std::unordered_set<std::string>& keep) override {
         kept.clear();
         for (const std::string& k : keep) {
@@ -227,8 +234,9 @@ TEST_F(DrawListTest, WhatCannotShowIsDroppedBeforeItsPictureIsLookedUp) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        pictures_.asked.clear();
         builder_ = DrawListBuilder(); // forgets the pictures it has looked up
+        build();                      // the scene's own pictures asked for as it comes
+        pictures_.asked.clear();
         Sprite* s = sprite("a.png", c.at);
         s->setScale(c.scale);
         s->setOpacity(c.opacity);
@@ -273,7 +281,7 @@ TEST_F(DrawListTest, PreScaledPicturesAreMadeAtTheirDrawnSizeAndCoverWholePixels
     Sprite* s = sprite("a.png", {100.3f, 300.4f});
     s->setScaleX(1.5f);
     build();
-    ASSERT_EQ(pictures_.asked, (std::vector<std::string>{"a.png"}));
+    ASSERT_EQ(pictures_.asked.front(), "a.png");
     const DrawVertex* v = list_.vertices.data();
     EXPECT_EQ((std::vector<float>{v[0].x, v[1].x, v[3].y, v[0].y}),
               (std::vector<float>{70, 130, 458, 478}))
@@ -352,7 +360,7 @@ TEST_F(DrawListTest, PicturesWithoutTransparentPixelsGoUnblendedAtFullOpacity) {
     EXPECT_EQ(commands(), "3:n:1 0:n:1");
 }
 
-TEST_F(DrawListTest, TheIncomingScenesPicturesComeAheadAndTheOldOnesGoAfterTheFade) {
+TEST_F(DrawListTest, TheOldScenesPicturesGoBeforeTheNewOnesComeUnderFullBlack) {
     sprite("c.png", {100, 100});
     build();
     EXPECT_EQ(pictures_.keeps, 1); // the first scene runs alone: nothing else to keep
@@ -363,15 +371,38 @@ TEST_F(DrawListTest, TheIncomingScenesPicturesComeAheadAndTheOldOnesGoAfterTheFa
         next->addChild(std::move(s));
     }
     director().replaceScene(std::move(next), 1.0f);
-    pictures_.asked.clear();
+    pictures_.requested.clear();
     step();
-    build(); // the fade's first frame: the old scene drawn, the new one's pictures looked up
-    EXPECT_EQ(pictures_.asked, std::vector<std::string>{"a.png"}) << "not the parked one";
+    build(); // the fade's first half: only the old scene
+    EXPECT_TRUE(pictures_.requested.empty());
     EXPECT_EQ(pictures_.keeps, 1) << "nothing goes while the old scene still shows";
-    step(60);
-    build();
+    EXPECT_EQ(centres().front(), Vec2(100, 100));
+
+    pictures_.pending = 2; // coming in two frames
+    step(30);
+    build(); // the second half: the old pictures go, then the new ones are asked for together
     EXPECT_EQ(pictures_.keeps, 2);
     EXPECT_EQ(pictures_.kept, (std::set<std::string>{"a.png", "b.png"}));
+    EXPECT_EQ(pictures_.requested, (std::vector<std::string>{"a.png", "b.png"}))
+        << "the parked one too";
+    EXPECT_EQ(list_.quads, 1) << "held under full black while they come";
+    EXPECT_EQ(list_.vertices.back().colour.a, 255);
+    step();
+    build();
+    EXPECT_EQ(list_.quads, 1);
+    step();
+    build(); // there: the rest of the fade from full black
+    const float reveal = director().transitionBlackAlpha();
+    EXPECT_EQ(centres().front(), Vec2(300, 300));
+    EXPECT_EQ(list_.vertices.back().colour.a, 255);
+    step(15);
+    build();
+    EXPECT_NEAR(list_.vertices.back().colour.a, 255.0f * director().transitionBlackAlpha() / reveal,
+                1.0f);
+    step(30);
+    build();
+    EXPECT_EQ(pictures_.keeps, 3);
+    EXPECT_EQ(commands(), "0:n:1");
 }
 
 TEST_F(DrawListTest, TheStatisticsLineGoesInTheCornerOnTopOfEverything) {

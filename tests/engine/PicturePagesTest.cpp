@@ -6,6 +6,8 @@
 #include "engine/render/PicturePages.h"
 #include "engine/render/Resample.h"
 
+#include "../engine/EngineTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -62,55 +64,61 @@ void expectRect(const PixelRect& r, PixelRect expected) {
 
 } // namespace
 
-TEST(PicturePages, SmallPicturesShareAPageWithItsWhitePatchAndBigOnesGetTheirOwn) {
+TEST(PicturePages, PicturesAskedForTogetherShareAPageMadeJustLargeEnough) {
     CountedTextures textures;
-    PicturePages pages(textures);
-    const PagedPicture* small = picture(pages, "10x10");
+    PicturePages pages(textures, true); // made on the worker thread
+    const std::string dir = enginetest::fixtureDir() + "/";
+    for (const char* name : {"p10x10.png", "p12x12.png", "p20x30.png", "p600x20.png"}) {
+        int w = 0, h = 0;
+        std::sscanf(name, "p%dx%d", &w, &h);
+        enginetest::writePng(name, static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h));
+        pages.request(dir + name, {});
+    }
+    EXPECT_TRUE(pages.installReady(5.0));
+    EXPECT_EQ(pages.pictureCount(), 4);
+
+    const PagedPicture* big = pages.picture(dir + "p600x20.png");
+    ASSERT_NE(big, nullptr);
+    expectRect(big->rect, {0, 0, 600, 20});
+    EXPECT_FLOAT_EQ(big->u1, 1.0f);
+    EXPECT_EQ(pages.whitePatch(big->page), nullptr) << "a page of its own";
+
+    // The white patch's shelf, then the tallest first: 20 x 30 and its padding on a shelf of
+    // its own, 12 x 12 and 10 x 10 side by side on the next.
+    const PagedPicture* tall = pages.picture(dir + "p20x30.png");
+    const PagedPicture* small = pages.picture(dir + "p10x10.png");
+    ASSERT_NE(tall, nullptr);
     ASSERT_NE(small, nullptr);
-    EXPECT_EQ(small->page, 0);
-    // The white patch took the first shelf (8 high); the picture and its padding start the next.
-    expectRect(small->slot, {0, 8, 14, 14});
-    expectRect(small->rect, {2, 10, 10, 10});
-    EXPECT_FLOAT_EQ(small->u0, 2.0f / 2048);
-    EXPECT_FLOAT_EQ(small->v1, 20.0f / 2048);
-    const PagedPicture* white = pages.whitePatch(0);
+    EXPECT_EQ(small->page, tall->page);
+    expectRect(tall->slot, {0, 8, 24, 34});
+    expectRect(small->rect, {18, 44, 10, 10});
+    EXPECT_EQ(pages.pageWidth(small->page), 30);
+    EXPECT_EQ(pages.pageHeight(small->page), 58);
+    EXPECT_FLOAT_EQ(small->u0 * 30, 18) << "texture coordinates of that page";
+    const PagedPicture* white = pages.whitePatch(small->page);
     ASSERT_NE(white, nullptr);
     expectRect(white->rect, {2, 2, 4, 4}); // the inner texels only
     EXPECT_TRUE(white->opaque);
-
-    const PagedPicture* big = picture(pages, "600x20");
-    ASSERT_NE(big, nullptr);
-    EXPECT_EQ(big->page, 1);
-    expectRect(big->rect, {0, 0, 600, 20});
-    EXPECT_FLOAT_EQ(big->u1, 1.0f);
-    EXPECT_EQ(pages.whitePatch(1), nullptr);
-    EXPECT_EQ(picture(pages, "12x12")->page, 0) << "back on the shared page";
-
-    EXPECT_EQ(pages.textureCount(), 2);
-    EXPECT_EQ(pages.textureBytes(), std::size_t{2048 * 2048 * 4 + 600 * 20 * 4});
-    EXPECT_EQ(pages.pictureCount(), 3);
-    EXPECT_EQ(pages.pictureFromMemory("10x10", "not decoded again"), small)
-        << "kept, not placed again";
+    EXPECT_EQ(pages.textureBytes(), std::size_t{600 * 20 * 4 + 30 * 58 * 4});
+    EXPECT_EQ(pages.picture(dir + "p10x10.png"), small) << "kept, not made again";
 }
 
-TEST(PicturePages, WhatKeepOnlyDropsMakesRoomForLaterPictures) {
+TEST(PicturePages, APictureAloneGoesWhereThereIsRoomElseOnAPageOfItsSize) {
     CountedTextures textures;
     PicturePages pages(textures);
-    const PixelRect freed = picture(pages, "12x12")->slot;
-    picture(pages, "10x10");
+    const PagedPicture* first = picture(pages, "12x12");
+    EXPECT_EQ(pages.pageWidth(first->page), 16);
+    EXPECT_EQ(pages.pageHeight(first->page), 24) << "its slot below its page's white patch";
+    const PagedPicture* second = picture(pages, "10x10");
+    EXPECT_NE(second->page, first->page) << "no room left on the first";
+    const int firstPage = first->page;
     picture(pages, "600x20");
     const PagedPicture dot = pages.softDot();
     pages.keepOnly({"10x10"});
-    EXPECT_EQ(textures.textures, (std::set<int>{0})) << "the big picture's page goes";
     EXPECT_EQ(pages.pictureCount(), 2) << "the soft dot stays";
-
-    // A picture of the same size or smaller takes the freed slot; a new page the freed number.
-    expectRect(picture(pages, "11x11")->slot, freed);
-    EXPECT_EQ(picture(pages, "700x30")->page, 1);
+    EXPECT_EQ(textures.textures.size(), 2u) << "the first page and the big picture's go";
+    EXPECT_EQ(picture(pages, "700x30")->page, firstPage) << "a new page takes a freed number";
     EXPECT_EQ(pages.softDot().page, dot.page);
-
-    pages.keepOnly({});
-    EXPECT_EQ(textures.textures, (std::set<int>{0})) << "the soft dot's page stays";
 }
 
 TEST(PicturePages, APageThatCannotBeMadeRefusesItsPictureOnce) {
@@ -153,7 +161,7 @@ TEST(PicturePages, UploadsBleedTransparentPixelsAndRepeatTheEdge) {
     EXPECT_TRUE(picture(pages, "3x3", true)->opaque);
     const PagedPicture* own = picture(pages, "512x2", true);
     EXPECT_EQ(textures.uploads.back().rect.w, 512) << "a page of its own: no frame";
-    EXPECT_EQ(own->page, 1);
+    EXPECT_EQ(pages.whitePatch(own->page), nullptr);
 }
 
 TEST(PicturePages, PreScaledPicturesGetTheirDrawnSizeWithinBounds) {

@@ -1,0 +1,76 @@
+// PictureLoader: the work of making a picture from its file's bytes (decode, resample to its
+// load size, the opaque test, colour bled into transparent pixels, the edge repeated for a shared
+// page), done off the main thread where the platform has threads (one worker, in the order asked)
+// and at once where it has none. The main thread places and uploads what is ready (PicturePages).
+// What libpng says comes back with the result, for the main thread's one log line.
+#pragma once
+
+#include "engine/render/PngCodec.h"
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <unordered_map>
+
+namespace engine {
+
+struct PictureJob {
+    std::string key;
+    std::string bytes; // the encoded picture
+    PixelOrder order = PixelOrder::Rgba;
+    int width = 0, height = 0; // its load size
+    bool framed = false;       // for a shared page: its edge repeated one pixel outwards
+};
+
+struct PreparedPicture {
+    std::string key;
+    bool ok = false;
+    std::string why;   // libpng's error, or its warnings for a picture that still decoded
+    PixelImage pixels; // at the load size, framed when asked
+    bool opaque = false;
+    bool framed = false;
+};
+
+// The whole making, on any thread.
+PreparedPicture preparePicture(const PictureJob& job);
+// The making of a picture already decoded (job.bytes unused).
+PreparedPicture preparePixels(const PictureJob& job, PixelImage decoded);
+
+class PictureLoader {
+public:
+    // threaded: a worker thread prepares the pictures; otherwise ask() does at once.
+    explicit PictureLoader(bool threaded);
+    ~PictureLoader();
+    PictureLoader(const PictureLoader&) = delete;
+    PictureLoader& operator=(const PictureLoader&) = delete;
+
+    void ask(PictureJob job);
+    bool asked(const std::string& key) const;
+    // Nothing asked is still being prepared or waiting to be taken.
+    bool idle() const;
+    // A prepared picture, in the order asked, if one is ready.
+    std::optional<PreparedPicture> take();
+    // The prepared picture for `key` (asked for before), waiting for it as long as it takes.
+    PreparedPicture wait(const std::string& key);
+    // Waits until a picture is ready or `seconds` have passed; true when one is.
+    bool waitForAny(double seconds);
+    // Forgets what was asked and not taken yet.
+    void cancelAll();
+
+private:
+    void work();
+
+    const bool threaded_;
+    mutable std::mutex mutex_;
+    std::condition_variable wake_, ready_;
+    std::deque<PictureJob> queue_;
+    std::deque<PreparedPicture> done_;
+    std::unordered_map<std::string, int> outstanding_; // asked and not taken, by key
+    bool stop_ = false;
+    std::thread worker_;
+};
+
+} // namespace engine
