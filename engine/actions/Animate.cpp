@@ -20,6 +20,9 @@ Animate::Animate(std::vector<std::string> frames, float delay)
 void Animate::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
     shown_ = -1;
+    if (auto* sprite = dynamic_cast<Sprite*>(target)) {
+        sprite->setUpcomingTextures(frames_);
+    }
 }
 
 void Animate::update(float t) {

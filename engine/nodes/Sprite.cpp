@@ -12,6 +12,9 @@ Sprite::Sprite(std::string file) {
 }
 
 void Sprite::setTexture(const std::string& file) {
+    if (hasPicture_ && file != file_) {
+        previous_ = file_;
+    }
     file_ = file;
     // Assets logs an unreadable picture once per file.
     const std::optional<Size> size = Assets::pictureSize(file);

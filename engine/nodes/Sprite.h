@@ -5,6 +5,9 @@
 
 #include "engine/nodes/Node.h"
 
+#include <string>
+#include <vector>
+
 namespace engine {
 
 class Sprite : public Node {
@@ -22,11 +25,19 @@ public:
     void setFlippedX(bool f) { flippedX_ = f; }
     // False when the picture could not be read (the renderer draws a placeholder).
     bool hasPicture() const { return hasPicture_; }
+    // The picture it showed before the last setTexture() (empty when none), which a renderer
+    // still making the new one may show meanwhile.
+    const std::string& previousTexture() const { return previous_; }
+    // Pictures it is about to show (an animation's frames), for the renderer to make ahead.
+    const std::vector<std::string>& upcomingTextures() const { return upcoming_; }
+    void setUpcomingTextures(std::vector<std::string> files) { upcoming_ = std::move(files); }
 
 private:
     std::string file_;
     bool flippedX_ = false;
     bool hasPicture_ = false;
+    std::string previous_;
+    std::vector<std::string> upcoming_;
 };
 
 } // namespace engine

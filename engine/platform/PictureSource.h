@@ -47,6 +47,11 @@ public:
     // Has the picture made ahead of its first use (a scene's pictures, asked for together);
     // sources that make pictures at once may simply make it.
     virtual void request(const std::string& path, Size drawn) { picture(path, drawn); }
+    // The picture was asked for and is still being made (picture() would wait for it).
+    virtual bool coming(const std::string& path) const {
+        (void)path;
+        return false;
+    }
     // Finishes what was asked for, for at most `seconds`; true once nothing is left.
     virtual bool installReady(double seconds) {
         (void)seconds;

@@ -163,6 +163,7 @@ void DrawListBuilder::followScenes(const Director& director, const AffineTransfo
         releasePending_ = true;
         askPending_ = true;
         revealFrom_ = 0;
+        upcomingAsked_.clear();
         if (loading_) {
             // What the scene before was still waiting for is not wanted now.
             pictures_->cancelLoads();
@@ -195,6 +196,10 @@ void DrawListBuilder::followScenes(const Director& director, const AffineTransfo
             loading_ = false;
         }
     }
+    if (!loading_) {
+        // Pictures asked for ahead during the scene (an animation's frames): placed once made.
+        pictures_->installReady(0);
+    }
     if (releasePending_ && !director.isInTransition()) {
         // The scene runs alone now: what only the one before used can go.
         releasePending_ = false;
@@ -208,10 +213,20 @@ void DrawListBuilder::followScenes(const Director& director, const AffineTransfo
     }
 }
 
+void DrawListBuilder::askUpcoming(const Sprite& s, const AffineTransform& m) {
+    for (const std::string& name : s.upcomingTextures()) {
+        if (upcomingAsked_.insert(name).second) {
+            // Frames of one animation are drawn at one size, the sprite's.
+            pictures_->request(Assets::fullPath(name), drawnSize(m, s.contentSize()));
+        }
+    }
+}
+
 void DrawListBuilder::askFor(const Node& n, const AffineTransform& parent) {
     const AffineTransform m = parent * n.nodeToParentTransform();
     if (const auto* s = dynamic_cast<const Sprite*>(&n); s != nullptr && s->hasPicture()) {
         pictures_->request(Assets::fullPath(s->texture()), drawnSize(m, s->contentSize()));
+        askUpcoming(*s, m);
     } else if (const auto* ps = dynamic_cast<const ParticleSystem*>(&n)) {
         if (!ps->config().textureFile.empty()) {
             pictures_->request(Assets::fullPath(ps->config().textureFile), {});
@@ -489,8 +504,14 @@ void DrawListBuilder::drawSprite(const Sprite& s, const AffineTransform& m) {
     if (offScreen(q)) {
         return; // parked or scrolled away: its picture is not even looked up
     }
-    const PictureRegion* pic =
-        s.hasPicture() ? pictureNamed(s.texture(), drawnSize(m, size)) : nullptr;
+    if (!s.upcomingTextures().empty()) {
+        askUpcoming(s, m);
+    }
+    // An animation's next frame still being made: its frame before meanwhile, rather than a wait.
+    const bool waitFor = byName_.count(s.texture()) != 0 || s.previousTexture().empty() ||
+                         !pictures_->coming(Assets::fullPath(s.texture()));
+    const std::string& name = waitFor ? s.texture() : s.previousTexture();
+    const PictureRegion* pic = s.hasPicture() ? pictureNamed(name, drawnSize(m, size)) : nullptr;
     if (pic == nullptr) {
         Color4B c = kMagenta;
         c.a = s.opacity();

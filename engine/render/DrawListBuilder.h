@@ -95,6 +95,8 @@ private:
     void followScenes(const Director& director, const AffineTransform& toPixels);
     // Asks the source for the pictures of `n`'s tree, at the sizes they would be drawn at.
     void askFor(const Node& n, const AffineTransform& parent);
+    // Asks for the pictures the sprite is about to show, once a scene.
+    void askUpcoming(const Sprite& s, const AffineTransform& m);
     void drawStats(const FrameStats& stats);
     const PictureRegion& particlePicture(const ParticleSystem& ps);
 
@@ -117,6 +119,7 @@ private:
     bool loading_ = false;    // and they are still coming
     float revealFrom_ = 0;    // the fade's black when they were all there (held until then)
     unsigned generation_ = 0; // the source's, when the names were looked up
+    std::unordered_set<std::string> upcomingAsked_;
     std::unordered_set<std::string> keep_;
 };
 

@@ -118,7 +118,11 @@ PreparedPicture preparePixels(const PictureJob& job, PixelImage img) {
 
 PictureLoader::PictureLoader(bool threaded) : threaded_(threaded) {
     if (threaded_) {
-        worker_ = std::thread([this] { work(); });
+        // Two where the machine has the cores: a scene's pictures come in half the time.
+        const unsigned workers = std::thread::hardware_concurrency() >= 4 ? 2 : 1;
+        for (unsigned i = 0; i < workers; ++i) {
+            workers_.emplace_back([this] { work(); });
+        }
     }
 }
 
@@ -129,8 +133,8 @@ PictureLoader::~PictureLoader() {
         queue_.clear();
     }
     wake_.notify_all();
-    if (worker_.joinable()) {
-        worker_.join();
+    for (std::thread& worker : workers_) {
+        worker.join();
     }
 }
 
@@ -175,6 +179,21 @@ std::optional<PreparedPicture> PictureLoader::take() {
 
 PreparedPicture PictureLoader::wait(const std::string& key) {
     std::unique_lock<std::mutex> lock(mutex_);
+    // Still queued behind others: made here at once rather than waited for.
+    const auto queued = std::find_if(queue_.begin(), queue_.end(),
+                                     [&](const PictureJob& j) { return j.key == key; });
+    if (queued != queue_.end()) {
+        PictureJob job = std::move(*queued);
+        queue_.erase(queued);
+        lock.unlock();
+        PreparedPicture p = preparePicture(job);
+        lock.lock();
+        if (--outstanding_[key] <= 0) {
+            outstanding_.erase(key);
+        }
+        ready_.notify_all();
+        return p;
+    }
     for (;;) {
         const auto it = std::find_if(done_.begin(), done_.end(),
                                      [&](const PreparedPicture& p) { return p.key == key; });

@@ -1,6 +1,7 @@
 // PictureLoader: the work of making a picture from its file's bytes (decode, resample to its
 // load size, the opaque test, colour bled into transparent pixels, the edge repeated for a shared
-// page), done off the main thread where the platform has threads (one worker, in the order asked)
+// page), done off the main thread where the platform has threads (two workers on a machine of
+// four cores or more, else one; in the order asked)
 // and at once where it has none. The main thread places and uploads what is ready (PicturePages).
 // What libpng says comes back with the result, for the main thread's one log line.
 #pragma once
@@ -14,6 +15,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 namespace engine {
 
@@ -53,7 +55,8 @@ public:
     bool idle() const;
     // A prepared picture, in the order asked, if one is ready.
     std::optional<PreparedPicture> take();
-    // The prepared picture for `key` (asked for before), waiting for it as long as it takes.
+    // The prepared picture for `key` (asked for before): made here when it is still queued,
+    // else waited for as long as it takes.
     PreparedPicture wait(const std::string& key);
     // Waits until a picture is ready or `seconds` have passed; true when one is.
     bool waitForAny(double seconds);
@@ -70,7 +73,7 @@ private:
     std::deque<PreparedPicture> done_;
     std::unordered_map<std::string, int> outstanding_; // asked and not taken, by key
     bool stop_ = false;
-    std::thread worker_;
+    std::vector<std::thread> workers_;
 };
 
 } // namespace engine

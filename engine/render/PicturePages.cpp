@@ -95,6 +95,9 @@ const PagedPicture* PicturePages::picture(const std::string& path, Size drawn) {
     if (const auto known = lookUp(path)) {
         return *known;
     }
+    if (uploadNow(path)) {
+        return lookUp(path).value_or(nullptr);
+    }
     request(path, drawn);
     if (const auto refused = lookUp(path)) {
         return *refused;
@@ -102,6 +105,7 @@ const PagedPicture* PicturePages::picture(const std::string& path, Size drawn) {
     std::vector<PreparedPicture> ready;
     ready.push_back(takeOrWait(path));
     install(ready);
+    uploadNow(path);
     return lookUp(path).value_or(nullptr);
 }
 
@@ -155,6 +159,7 @@ const PagedPicture* PicturePages::pictureFromMemory(const std::string& key,
     std::vector<PreparedPicture> ready;
     ready.push_back(takeOrWait(key));
     install(ready);
+    uploadNow(key);
     return lookUp(key).value_or(nullptr);
 }
 
@@ -169,16 +174,74 @@ bool PicturePages::installReady(double seconds) {
             held_.push_back(std::move(*p));
         }
         if (loader_.idle()) {
-            // All of them together, so that they share pages made for them.
+            // All of them together, so that they share pages made for them; uploaded a few at a
+            // time.
             install(held_);
             held_.clear();
-            return true;
+            do {
+                uploadNext();
+            } while (!uploads_.empty() && left() > 0);
+            return uploads_.empty();
         }
         if (!(left() > 0)) {
             return false;
         }
         loader_.waitForAny(left());
     }
+}
+
+void PicturePages::uploadNext() {
+    if (uploads_.empty()) {
+        return;
+    }
+    Upload u = std::move(uploads_.front());
+    uploads_.pop_front();
+    if (!u.at.shared) {
+        const int page = newPage(u.picture.pixels.width, u.picture.pixels.height, false);
+        if (page < 0) {
+            refuse(u.picture.key);
+            return;
+        }
+        u.at.page = page;
+        ++pages_[static_cast<std::size_t>(page)].pictures;
+    }
+    keep(u.picture, u.at);
+}
+
+bool PicturePages::uploadNow(const std::string& key) {
+    const auto it = std::find_if(uploads_.begin(), uploads_.end(),
+                                 [&](const Upload& u) { return u.picture.key == key; });
+    if (it == uploads_.end()) {
+        return false;
+    }
+    std::rotate(uploads_.begin(), it, it + 1);
+    uploadNext();
+    return true;
+}
+
+void PicturePages::dropUploads(const std::unordered_set<std::string>* keep) {
+    for (auto it = uploads_.begin(); it != uploads_.end();) {
+        if (keep != nullptr && keep->count(it->picture.key) != 0) {
+            ++it;
+            continue;
+        }
+        if (it->at.shared) {
+            Page& page = pages_[static_cast<std::size_t>(it->at.page)];
+            --page.pictures;
+            page.freeSlots.push_back(it->at.slot);
+        }
+        it = uploads_.erase(it);
+    }
+}
+
+bool PicturePages::coming(const std::string& path) const {
+    if (lookUp(path)) {
+        return false;
+    }
+    const auto is = [&](const auto& p) { return p.key == path; };
+    return loader_.asked(path) || std::any_of(held_.begin(), held_.end(), is) ||
+           std::any_of(uploads_.begin(), uploads_.end(),
+                       [&](const Upload& u) { return u.picture.key == path; });
 }
 
 void PicturePages::finishLoads() {
@@ -189,6 +252,8 @@ void PicturePages::finishLoads() {
 void PicturePages::cancelLoads() {
     loader_.cancelAll();
     held_.clear();
+    dropUploads(nullptr);
+    dropEmptyPages();
 }
 
 const PagedPicture* PicturePages::add(const std::string& key, PixelImage s) {
@@ -204,6 +269,7 @@ const PagedPicture* PicturePages::add(const std::string& key, PixelImage s) {
     std::vector<PreparedPicture> ready;
     ready.push_back(preparePixels(j, std::move(s)));
     install(ready);
+    uploadNow(key);
     return lookUp(key).value_or(nullptr);
 }
 
@@ -212,8 +278,8 @@ void PicturePages::install(std::vector<PreparedPicture>& ready) {
     std::stable_sort(ready.begin(), ready.end(), [](const auto& a, const auto& b) {
         return a.pixels.height > b.pixels.height;
     });
-    std::vector<const PreparedPicture*> unplaced;
-    for (const PreparedPicture& p : ready) {
+    std::vector<PreparedPicture*> unplaced;
+    for (PreparedPicture& p : ready) {
         const bool file = p.key.rfind(kMemoryPrefix, 0) != 0;
         // A file's key is its path; the key of a picture from memory says what it is.
         const char* noun = file ? "picture " : "";
@@ -234,17 +300,13 @@ void PicturePages::install(std::vector<PreparedPicture>& ready) {
             ++generation_;
         }
         if (!p.framed) {
-            const int page = newPage(p.pixels.width, p.pixels.height, false);
-            if (page < 0) {
-                refuse(p.key);
-                continue;
-            }
+            // Its page is made when it is uploaded.
             const PixelRect whole{0, 0, p.pixels.width, p.pixels.height};
-            keep(p, {.page = page, .shared = false, .rect = whole, .slot = whole});
+            queue(p, {.page = -1, .shared = false, .rect = whole, .slot = whole});
             continue;
         }
         if (const std::optional<Placement> at = placeOnLivePage(p.pixels.width, p.pixels.height)) {
-            keep(p, *at);
+            queue(p, *at);
         } else {
             unplaced.push_back(&p);
         }
@@ -257,25 +319,32 @@ void PicturePages::install(std::vector<PreparedPicture>& ready) {
         }
         std::vector<PixelRect> slots;
         const int page = newPageFor(sizes, slots);
-        std::vector<const PreparedPicture*> left;
+        std::vector<PreparedPicture*> left;
         for (std::size_t i = 0; i < unplaced.size(); ++i) {
-            const PreparedPicture& p = *unplaced[i];
+            PreparedPicture& p = *unplaced[i];
             if (page < 0) {
                 log(LogPriority::Warn, "render", "no room for picture %s", p.key.c_str());
                 refuse(p.key);
             } else if (slots[i].w > 0) {
                 const PixelRect& slot = slots[i];
-                keep(p, {.page = page,
-                         .shared = true,
-                         .rect = {slot.x + kPadding, slot.y + kPadding, slot.w - 2 * kPadding,
-                                  slot.h - 2 * kPadding},
-                         .slot = slot});
+                queue(p, {.page = page,
+                          .shared = true,
+                          .rect = {slot.x + kPadding, slot.y + kPadding, slot.w - 2 * kPadding,
+                                   slot.h - 2 * kPadding},
+                          .slot = slot});
             } else {
                 left.push_back(&p);
             }
         }
         unplaced.swap(left);
     }
+}
+
+void PicturePages::queue(PreparedPicture& p, const Placement& at) {
+    if (at.shared) {
+        ++pages_[static_cast<std::size_t>(at.page)].pictures; // its slot is taken from now on
+    }
+    uploads_.push_back({std::move(p), at});
 }
 
 const PagedPicture* PicturePages::keep(const PreparedPicture& p, const Placement& at) {
@@ -416,7 +485,6 @@ const PagedPicture* PicturePages::remember(const std::string& key, const Placeme
     entry = std::make_unique<PagedPicture>(regionOf(at.page, at.rect));
     entry->slot = at.slot;
     entry->opaque = opaque;
-    ++pages_[static_cast<std::size_t>(at.page)].pictures;
     return entry.get();
 }
 
@@ -545,7 +613,17 @@ bool PicturePages::release(const std::string& key) {
     return true;
 }
 
+void PicturePages::dropEmptyPages() {
+    for (int i = 0; i < pageCount(); ++i) {
+        const Page& p = pages_[static_cast<std::size_t>(i)];
+        if (p.live && p.pictures <= 0) {
+            dropPage(i);
+        }
+    }
+}
+
 void PicturePages::keepOnly(const std::unordered_set<std::string>& keep) {
+    dropUploads(&keep);
     for (auto it = byKey_.begin(); it != byKey_.end();) {
         const PagedPicture* pic = it->second.get();
         if (pic == nullptr || it->first == kSoftDotKey || keep.count(it->first) != 0) {

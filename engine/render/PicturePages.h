@@ -27,6 +27,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -86,6 +87,7 @@ public:
     // Waits at most `seconds` for what was asked for; once all of it is made, places and uploads
     // it together and says true.
     bool installReady(double seconds) override;
+    bool coming(const std::string& path) const override;
     // Places everything asked for, waiting as long as it takes.
     void finishLoads() override;
     // Forgets what was asked for and not placed yet.
@@ -179,6 +181,16 @@ private:
     int newPageFor(const std::vector<std::pair<int, int>>& sizes, std::vector<PixelRect>& slots);
     // The made picture for `key` (asked for before): one held back, or the loader's.
     PreparedPicture takeOrWait(const std::string& key);
+    // Queues the picture placed at `at` for uploading (its slot taken now).
+    void queue(PreparedPicture& p, const Placement& at);
+    // Uploads the next queued picture (making its own page when it has one).
+    void uploadNext();
+    // Uploads the queued picture under `key` now; false when none is queued.
+    bool uploadNow(const std::string& key);
+    // Forgets the queued pictures whose key is not in `keep` (all without one), their slots
+    // freed.
+    void dropUploads(const std::unordered_set<std::string>* keep);
+    void dropEmptyPages();
     // Keeps the picture placed at `at`, uploading its pixels.
     const PagedPicture* keep(const PreparedPicture& p, const Placement& at);
     // Forgets the picture kept under `key` (its slot freed, its page dropped when it was the
@@ -205,6 +217,11 @@ private:
     bool hasSoftDot_ = false;
     PictureLoader loader_;
     std::vector<PreparedPicture> held_; // made, waiting for the others asked for with them
+    struct Upload {
+        PreparedPicture picture;
+        Placement at; // page -1: a page of its own, made at upload
+    };
+    std::deque<Upload> uploads_;
     unsigned generation_ = 0;
     float scaleX_ = 0, scaleY_ = 0; // 0: pictures keep their decoded size
 };

@@ -6,12 +6,14 @@
 // A 1024 x 768 output maps design units 1:1 onto pixels with y flipped.
 #include "EngineTestSupport.h"
 
+#include "engine/actions/Actions.h"
 #include "engine/director/View.h"
 #include "engine/nodes/LayerColor.h"
 #include "engine/nodes/Sprite.h"
 #include "engine/particles/ParticleSystem.h"
 #include "engine/render/DrawListBuilder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <set>
@@ -53,6 +55,10 @@ public:
         picture(path, drawn);
     }
     bool installReady(double) override { return --pending < 0; }
+    bool coming(const std::string& path) const override {
+        return comingNames.count(path.substr(path.find_last_of('/') + 1)) != 0;
+    }
+    std::set<std::string> comingNames; // asked for and still being made
     std::vector<std::string> requested;
     int pending = 0; // calls of installReady that say the pictures are still coming
     void keepOnly(const std::unordered_set<std::string>& keep) override {
@@ -305,6 +311,24 @@ TEST_F(DrawListTest, PreScaledPicturesAreMadeAtTheirDrawnSizeAndCoverWholePixels
     build();
     v = list_.vertices.data();
     EXPECT_EQ(v[1].x - v[0].x, 40) << "copied at its new size";
+}
+
+TEST_F(DrawListTest, AnAnimationsFramesComeAheadAndTheFrameBeforeShowsWhileOneIsMade) {
+    Sprite* s = sprite("a.png", {300, 300});
+    build();
+    s->runAction(Animate::create({"a.png", "c.png"}, 0.1f));
+    pictures_.comingNames = {"c.png"};
+    step();
+    build();
+    EXPECT_NE(std::find(pictures_.requested.begin(), pictures_.requested.end(), "c.png"),
+              pictures_.requested.end())
+        << "the next frame asked for as the animation starts";
+    step(6); // the second frame is due, and not made yet
+    build();
+    EXPECT_EQ(commands(), "0:n:1") << "a.png's page: the frame before, not a wait";
+    pictures_.comingNames.clear();
+    build();
+    EXPECT_EQ(commands(), "1:n:1");
 }
 
 TEST_F(DrawListTest, UprightPlainRectanglesBecomeFillsWhenAsked) {
