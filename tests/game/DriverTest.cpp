@@ -246,10 +246,15 @@ TEST_F(DriverTest, PickingMarksOnlyTheScrewsStillInPlace) {
     wait(0.3f);
 
     unscrew(2, kSlot[4]);
+    const int taps = effectCount("TapButton63.mp3");
     down(kHome[2]);
+    EXPECT_EQ(effectCount("TapButton63.mp3"), taps + 1) << "the pick taps";
     for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(at("hints", i)->position(), i == 4 ? kParked : kSlot[i]) << i;
     }
+    move({700, 400});
+    EXPECT_EQ(tool(2)->position(), Vec2(700, 300)) << "held 100 below the finger";
+    EXPECT_EQ(sprite("toolTip")->position(), Vec2(700, 230));
     up(kHome[2]);
     EXPECT_EQ(picksOf(0), 2);
     EXPECT_EQ(picksOf(1), 1);
@@ -269,6 +274,14 @@ TEST_F(DriverTest, OneScrewPerMoveByTheTipBoxContainingItsCentre) {
     wait(1.1f);
     EXPECT_EQ(at("dashScrews", 1)->opacity(), 0);
     expectNear(at("dashScrews", 1)->position(), kDash[1] + Vec2(0, -150)); // dropped and faded
+    // A screw that is out is not taken again, where it fell or where it was.
+    down(kHome[0]);
+    move(kDash[1] + Vec2(0, -150) - kDashTip);
+    move(kDash[1] - kDashTip);
+    EXPECT_EQ(effectCount("color_lump_disappear.mp3"), 1);
+    EXPECT_TRUE(touchesOn());
+    up(kDash[1] - kDashTip);
+    wait(0.3f);
 
     // Slot screws 2 (470, 160) and 3 (459, 107): a tip between them contains both centres.
     down(kHome[2]);
@@ -394,12 +407,15 @@ TEST_F(DriverTest, ADeviceIsChosenOnceAndShownInTheSlot) {
     EXPECT_NEAR(at("useItems", 4)->scale(), 1.1f, 0.02f) << "the chosen device pulses";
     tap(at("useItems", 1)->position()); // while the popup shrinks away
     wait(0.3f);
+    EXPECT_FLOAT_EQ(wirePopup()->scaleX(), 0.0f);
+    wait(0.4f);
+    EXPECT_FLOAT_EQ(wirePopup()->scaleX(), 0.0f) << "the wire popup waits 1.0 s";
     EXPECT_TRUE(sprite("slotItem")->isVisible());
     EXPECT_EQ(sprite("slotItem")->texture(), "Driver_UseItem4.png");
     EXPECT_EQ(sprite("slotItem")->position(), Vec2(507, 141));
     EXPECT_EQ(itemPopup()->scaleX(), 0.0f);
-    wait(1.0f);
-    EXPECT_FLOAT_EQ(wirePopup()->scaleX(), 1.0f);
+    wait(0.35f);
+    EXPECT_FLOAT_EQ(wirePopup()->scaleX(), 1.0f) << "then grows over 0.2 s";
 }
 
 TEST_F(DriverTest, WiresJoinFromEitherSideAndAWrongPairJoinsNothing) {
@@ -408,7 +424,9 @@ TEST_F(DriverTest, WiresJoinFromEitherSideAndAWrongPairJoinsNothing) {
     auto* tail1 = dynamic_cast<engine::ParticleSystem*>(node("wireTails[1]"));
     // Wire 1's left end onto wire 2's right end: nothing; on release the end and tail go back.
     const Vec2 from = at("leftWires", 1)->position();
+    const int taps = effectCount("TapButton63.mp3");
     down(from);
+    EXPECT_EQ(effectCount("TapButton63.mp3"), taps + 1) << "the pick taps";
     EXPECT_TRUE(tail1->isActive());
     EXPECT_TRUE(isParked(tail1)) << "out of sight until the first move, not at the corner";
     move(at("rightEnds", 2)->position());
@@ -450,7 +468,9 @@ TEST_F(DriverTest, PlateScrewsGoOnlyIntoEmptyHolesAndAUsedOneCanBeTakenAgain) {
     chooseDevice(5);
     joinAll();
     // Picking one marks every empty hole; letting it go away from a hole sends it back.
+    const int taps = effectCount("TapButton63.mp3");
     down(kPlateGrip[0]);
+    EXPECT_EQ(effectCount("TapButton63.mp3"), taps + 1) << "the pick taps";
     for (int i = 0; i < 6; ++i) {
         expectNear(at("hints", i)->position(), kSlot[i]);
     }

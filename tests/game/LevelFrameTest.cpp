@@ -266,6 +266,18 @@ TEST_F(LevelFrameTest, TwoBackKeysOneSecondApartLeaveOnce) {
     EXPECT_EQ(screenName(), "LevelScreen");
 }
 
+TEST_F(LevelFrameTest, OnlyTheBackKeyLeaves) {
+    start(InteriorCleaning::createScene);
+    for (int code : {engine::kKeyBack - 1, engine::kKeyBack + 1, 27, 13}) {
+        key(code);
+    }
+    wait(0.6f);
+    EXPECT_EQ(screenName(), "InteriorCleaning");
+    EXPECT_EQ(adverts(), 0);
+    key();
+    EXPECT_TRUE(director().isInTransition());
+}
+
 TEST_F(LevelFrameTest, BackKeyWaitsWhileTheBackgroundRunsATimer) {
     start(InteriorCleaning::createScene);
     sprite("background")->runAction(engine::DelayTime::create(1.28f)); // a level's sound gate
