@@ -318,6 +318,14 @@ TEST_F(DriverTest, TheHoldAfterAScrewEndsTheDrag) {
 }
 
 TEST_F(DriverTest, TheDustTakes225WipesWithTheBrushSoundGated) {
+    // Away from the dust the cloth wipes nothing.
+    down(kHome[1]);
+    move({800, 200});
+    move({810, 200});
+    EXPECT_EQ(sprite("dust")->opacity(), 255);
+    EXPECT_EQ(effectCount("cleaning brush.mp3"), 0);
+    up({810, 200});
+    wait(0.3f);
     rub(224, false);
     EXPECT_EQ(sprite("dust")->opacity(), 31);
     EXPECT_EQ(tool(1)->opacity(), 255);
@@ -330,6 +338,8 @@ TEST_F(DriverTest, TheDustTakes225WipesWithTheBrushSoundGated) {
     EXPECT_EQ(sprite("background")->numberOfRunningActions(), 0);
     EXPECT_TRUE(stopped("cleaning brush.mp3")) << "the clean dust stops the brush";
     EXPECT_TRUE(isParked(at("hints", 0)));
+    move({300, 300});
+    EXPECT_NE(tool(1)->position(), Vec2(300, 400)) << "out of hand";
     up({480, 354});
     wait(0.3f);
     EXPECT_EQ(tool(1)->position(), kHome[1]);
