@@ -298,23 +298,33 @@ TEST_F(DriverTest, OneScrewPerMoveByTheTipBoxContainingItsCentre) {
     EXPECT_EQ(tool(2)->position(), kHome[2]);
 }
 
-TEST_F(DriverTest, TheHoldAfterAScrewEndsTheDrag) {
-    down(kHome[0]);
-    const Vec2 onScrew = kDash[1] - kDashTip;
-    move(onScrew);
-    EXPECT_EQ(tool(0)->position(), kDash[1] + Vec2(80, -50)) << "put beside the screw";
-    // During the hold no move arrives; after it the same finger carries nothing.
-    move(kDash[4] - kDashTip);
-    wait(0.5f);
-    move(kDash[4] - kDashTip);
-    EXPECT_EQ(at("dashScrews", 4)->opacity(), 255);
-    wait(0.3f);
-    EXPECT_EQ(tool(0)->position(), kHome[0]) << "went home by itself";
-    up(kDash[4] - kDashTip);
-    EXPECT_EQ(tool(0)->numberOfRunningActions(), 0);
-    // The next pick works as the first.
-    unscrew(0, kDash[4]);
-    EXPECT_EQ(count("dashScrews", 6, 255), 4);
+// A screw ends the drag: the screwdriver is put beside the screw and goes home by itself, and
+// after the hold the same finger carries nothing.
+TEST_F(DriverTest, AScrewEndsTheDrag) {
+    struct Screwdriver {
+        int tool;
+        const char* screws;
+        const std::array<Vec2, 6>& at;
+        Vec2 tip, beside;
+    };
+    for (const Screwdriver& d : {Screwdriver{0, "dashScrews", kDash, kDashTip, {80, -50}},
+                                 Screwdriver{2, "slotScrews", kSlot, kSlotTip, {0, 90}}}) {
+        SCOPED_TRACE(d.screws);
+        down(kHome[d.tool]);
+        move(d.at[1] - d.tip);
+        EXPECT_EQ(tool(d.tool)->position(), d.at[1] + d.beside) << "put beside the screw";
+        move(d.at[4] - d.tip);
+        wait(0.5f);
+        move(d.at[4] - d.tip);
+        EXPECT_EQ(at(d.screws, 4)->opacity(), 255);
+        wait(0.5f);
+        EXPECT_EQ(tool(d.tool)->position(), kHome[d.tool]) << "went home by itself";
+        up(d.at[4] - d.tip);
+        EXPECT_EQ(tool(d.tool)->numberOfRunningActions(), 0);
+        // The next pick works as the first.
+        unscrew(d.tool, d.at[4]);
+        EXPECT_EQ(count(d.screws, 6, 255), 4);
+    }
 }
 
 TEST_F(DriverTest, TheDustTakes225WipesWithTheBrushSoundGated) {
