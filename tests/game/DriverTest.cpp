@@ -256,6 +256,13 @@ TEST_F(DriverTest, PickingMarksOnlyTheScrewsStillInPlace) {
     EXPECT_EQ(tool(2)->position(), Vec2(700, 300)) << "held 100 below the finger";
     EXPECT_EQ(sprite("toolTip")->position(), Vec2(700, 230));
     up(kHome[2]);
+    EXPECT_FLOAT_EQ(tool(2)->rotation(), 0.0f) << "upright again when let go";
+    wait(0.3f);
+    // Out of hand: a drag beside the panel moves nothing.
+    down({700, 400});
+    move({720, 400});
+    EXPECT_EQ(tool(2)->position(), kHome[2]);
+    up({720, 400});
     EXPECT_EQ(picksOf(0), 2);
     EXPECT_EQ(picksOf(1), 1);
     EXPECT_EQ(picksOf(2), 2);
@@ -500,6 +507,10 @@ TEST_F(DriverTest, PlateScrewsGoOnlyIntoEmptyHolesAndAUsedOneCanBeTakenAgain) {
     wait(0.25f);
     EXPECT_EQ(at("plateScrews", 0)->position(), Vec2(972, 112));
     expectNear(at("hints", 0)->position(), kSlot[0]); // the hints stay
+    down({700, 400}); // out of hand: a drag beside the plate moves nothing
+    move({720, 400});
+    EXPECT_EQ(at("plateScrews", 0)->position(), Vec2(972, 112));
+    up({720, 400});
 
     fillHole(0, kSlot[1]);
     EXPECT_EQ(at("slotScrews", 1)->opacity(), 253);
