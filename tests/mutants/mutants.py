@@ -19,7 +19,7 @@ each as the exact text of the source, its faulty replacement and the rule it bre
 An entry may have several blocks, planted together (a fault that needs an include as well).
 An entry may carry a line "survives: WHY" after its rule: a fault no player can see, kept to
 show it was looked at. For each fault the runner puts the replacement into the source, rebuilds
-game_tests in build/mutants (a build of its own, without -Werror, at -O0) and runs it; a failing
+game_tests in build/mutants (a build of its own, without -Werror, at -O1) and runs it; a failing
 test catches the fault. The source file is put back after each fault, whatever happens (an
 exception, Ctrl-C, SIGTERM, SIGHUP), with its contents and time stamp; a run killed outright
 leaves a copy in build/mutants/restore/ that the next run puts back first. Files with changes
@@ -224,11 +224,18 @@ def run(cmd, **kw):
                           text=True, **kw)
 
 
+# -O1 without debug information: a level file builds about as fast as at -O0, and the tests run
+# three times as fast.
+FLAGS = "-O1 -g0"
+
+
 def configure():
-    if (BUILD / "build.ninja").exists():
+    cache = BUILD / "CMakeCache.txt"
+    if (BUILD / "build.ninja").exists() and cache.exists() and \
+            f"CMAKE_CXX_FLAGS_DEBUG:STRING={FLAGS}\n" in cache.read_text():
         return
     r = run(["cmake", "-S", ".", "-B", str(BUILD), "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Debug",
-             "-DCMAKE_CXX_FLAGS_DEBUG=-O0 -g0", "-DPLANECARE_TESTS=ON",
+             f"-DCMAKE_CXX_FLAGS_DEBUG={FLAGS}", "-DPLANECARE_TESTS=ON",
              "-DPLANECARE_JVM_TESTS=OFF", "-DPLANECARE_WERROR=OFF"])
     if r.returncode:
         sys.exit(f"mutants: cmake failed\n{r.stdout}")
