@@ -149,6 +149,7 @@ void Autoplay::startLevel(const engine::Node& layer) {
     player_ = row ? makePlayer(row->player) : nullptr;
     lastProgress_ = -1;
     phase_ = Phase::Playing;
+    wayReached_.clear();
     progressed();
     engine::log(engine::LogPriority::Info, kTag, "playing %s", levelName_.c_str());
 }
@@ -157,6 +158,7 @@ void Autoplay::finishLevel() {
     const double seconds = engine::Director::instance().time() - levelStart_;
     levelTimes_.emplace_back(levelName_, seconds);
     engine::log(engine::LogPriority::Info, kTag, "%s done in %.1f s", levelName_.c_str(), seconds);
+    wayReached_.clear();
     progressed();
 }
 
@@ -175,9 +177,12 @@ void Autoplay::menu(const std::string& screen, const SceneView& scene, Moves& mo
     const auto tapNode = [&](const char* name) {
         if (const engine::Node* n = scene.find(name)) {
             moves.tap(scene.centre(*n));
-            progressed();
         }
     };
+    // A tap is no progress: one that leads back where the way has been goes round in circles.
+    if (wayReached_.insert({screen, screen == "LevelScreen" ? shownPage(scene) : -1}).second) {
+        progressed();
+    }
     if (screen == "MainScreen") {
         tapNode("playButton");
         return;

@@ -6,16 +6,20 @@
 // only the running scene and the input state the dump shows, and answers with script commands,
 // which the script runner carries out like the lines of a script (setSource). A level, or a
 // menu, that makes no progress for 60 s of game time ends the run as failed, with one line naming
-// it and what was awaited; so does a touch it would send outside the picture the window shows
-// (on a bar, or beyond the window), which no player could make. It watches each level's
-// celebration for a moment, the last level's take-off to its end; with shots it also holds still
-// on each new screen until the idle hint shows the next move, to shoot it.
+// it and what was awaited (on the way through the menus, progress is reaching a screen, or a page
+// of level select, not reached before on that way: taps that go round in circles are none); so does
+// a touch it would send outside the picture the window shows (on a bar, or beyond the window),
+// which no player could make. It watches each level's celebration for a moment, the last level's
+// take-off to its end; with shots it also holds still on each new screen until the idle hint shows
+// the next move, to shoot it.
 #pragma once
 
 #include "harness/autoplay/LevelPlayer.h"
 
 #include <chrono>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -63,6 +67,8 @@ private:
     std::string shotScreen_;          // the running screen, named in the shots' file names
     unsigned idleHintShotSerial_ = 0; // the scene whose idle hint was shot
     std::vector<std::pair<std::string, double>> levelTimes_;
+    // The menu screens (and level select's pages) reached on the way to or from a level.
+    std::set<std::pair<std::string, int>> wayReached_;
     std::chrono::steady_clock::time_point wallStart_;
 };
 
