@@ -3,7 +3,9 @@
 // decoded once per file and play on 32 channels, each remembering which effect id it plays, so a
 // stop reaches only the effect it names. The effects volume times an effect's gain is its
 // channel's volume, also for effects already playing. A channel that finishes by itself marks its
-// effect ended on the main thread (the mixer's callback only posts to the director).
+// effect ended on the main thread (the mixer's callback only posts to the director). An effect
+// longer than 10 s plays its first 10 s (one line), and decoded effects take at most 32 MB at
+// once, so that no sound file takes the game's memory.
 // It does not shift pitch (SDL_mixer has no pitch control). Without a sound device, or with a
 // file it cannot decode, it logs one line and stays silent; the game goes on. Only one
 // MixerAudio at a time owns the device; a second one stays silent.
@@ -12,6 +14,9 @@
 #include "engine/audio/AudioEngine.h"
 
 #include <memory>
+#include <string>
+
+struct Mix_Chunk;
 
 namespace engine {
 
@@ -38,6 +43,11 @@ protected:
 
 private:
     struct Impl;
+    // The effect at `path` decoded, its first 10 s only when it lasts longer (one line);
+    // nullptr when it cannot be decoded.
+    Mix_Chunk* loadEffect(const std::string& path);
+    // Frees the decoded effects played longest ago (and not playing now) past the bound.
+    void keepDecodedWithinBounds(const Mix_Chunk* justLoaded);
     // The mixer's callback (audio thread): posts the channel to the main thread.
     static void channelFinished(int channel);
     void onChannelFinished(int channel);

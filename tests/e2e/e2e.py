@@ -18,9 +18,11 @@ import re
 import resource
 import shutil
 import stat
+import struct
 import subprocess
 import sys
 import time
+import zlib
 
 import pngread
 
@@ -455,6 +457,108 @@ def case_library_lines(binary, outdir, assets):
         check(len([line for line in lines if fault in line]) == 1, f"{name}: {lines!r}")
 
 
+# Asset folders at their limits, made here from the game's own: every picture 4096 x 4096, every
+# sound a 10-minute recording. The game stays within MEMORY_MB: pictures past the pictures'
+# memory budget are made smaller (one line each), effects play their first 10 s (one line each);
+# the autoplay, whose taps lead nowhere new among pictures that size, ends instead of going round
+# the menus for ever. A sanitizer build's own memory is not the game's: there the bound is not
+# held (PLANECARE_SANITIZED).
+MEMORY_MB = 200
+
+
+def png_of_side(side):
+    row = b"\0" + bytes([200, 120, 40, 255]) * side
+    pack = zlib.compressobj(9)
+    data = b"".join(pack.compress(row) for _ in range(side)) + pack.flush()
+
+    def chunk(kind, body):
+        return (struct.pack(">I", len(body)) + kind + body +
+                struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF))
+    return (b"\x89PNG\r\n\x1a\n" +
+            chunk(b"IHDR", struct.pack(">IIBBBBB", side, side, 8, 6, 0, 0, 0)) +
+            chunk(b"IDAT", data) + chunk(b"IEND", b""))
+
+
+def assets_with(assets, folder, suffix, content):
+    shutil.copytree(assets, folder)
+    for root, _, files in os.walk(folder):
+        for name in files:
+            if name.endswith(suffix):
+                write(os.path.join(root, name), content)
+    return folder
+
+
+def peak_run(args, cwd, env, timeout):
+    """Runs args; returns (status, standard error, peak resident MB)."""
+    with open(os.path.join(cwd, "stderr.txt"), "w+") as err:
+        game = subprocess.Popen(args, cwd=cwd, env=env, stdout=subprocess.DEVNULL, stderr=err)
+        deadline = time.time() + timeout
+        while True:
+            pid, status, usage = os.wait4(game.pid, os.WNOHANG)
+            if pid:
+                break
+            if time.time() > deadline:
+                game.kill()
+                pid, status, usage = os.wait4(game.pid, 0)
+                status = -1
+                break
+            time.sleep(0.05)
+        err.seek(0)
+        return (os.waitstatus_to_exitcode(status) if status != -1 else None, err.read(),
+                usage.ru_maxrss // 1024)
+
+
+def check_memory(what, peak):
+    if os.environ.get("PLANECARE_SANITIZED"):
+        return
+    check(peak < MEMORY_MB, f"{what}: {peak} MB at the peak, the bound is {MEMORY_MB} MB")
+
+
+def once_each(what, err, mark):
+    said = [line for line in err.splitlines() if mark in line]
+    named = [line.split(" ")[2] for line in said]
+    check(len(named) == len(set(named)), f"{what}: a file named twice in {said!r}")
+    return said
+
+
+def case_hostile_assets(binary, outdir, assets):
+    fresh(outdir)
+    env = dict(os.environ, SDL_AUDIODRIVER="dummy", SDL_VIDEODRIVER="offscreen")
+    big = assets_with(assets, os.path.join(outdir, "big_pictures"), ".png", png_of_side(4096))
+    tour = os.path.join(HERE, "hostile_tour.script")
+    store = os.path.join(outdir, "store")
+
+    status, err, peak = peak_run([binary, "--headless", "--autoplay", "--seed", "1", "--assets",
+                                  big, "--store", store + ".autoplay"], outdir, env, 120)
+    check(status == 1 and len([l for l in err.splitlines() if "made no progress" in l]) == 1,
+          f"the autoplay among big pictures: status {status}, {err[-500:]!r}")
+
+    # A smaller window than the default draws faster; its pictures still pass the budget.
+    status, err, peak = peak_run([binary, "--offscreen", "--window", "640x360", "--seed", "1",
+                                  "--assets", big, "--store", store, "--script", tour], outdir,
+                                 env, 180)
+    check(status == 0, f"the tour among big pictures: status {status}, {err[-500:]!r}")
+    smaller = once_each("big pictures", err, "the pictures' memory budget")
+    check(smaller, "no picture was made smaller")
+    check_memory("big pictures", peak)
+    print(f"big pictures: {peak} MB at the peak, {len(smaller)} made smaller")
+
+    long = os.path.join(outdir, "long.mp3")
+    made = subprocess.run(["sox", "-n", "-r", "8000", "-c", "1", "-C", "8", long, "synth", "600",
+                           "sine", "440", "vol", "0.1"], capture_output=True, text=True)
+    if not check(made.returncode == 0, f"sox cannot make a long sound: {made.stderr}"):
+        return
+    with open(long, "rb") as f:
+        sounds = assets_with(assets, os.path.join(outdir, "long_sounds"), ".mp3", f.read())
+    status, err, peak = peak_run([binary, "--seed", "1", "--assets", sounds, "--store",
+                                  store + ".sounds", "--script", tour], outdir, env, 120)
+    check(status == 0, f"the tour among long sounds: status {status}, {err[-500:]!r}")
+    cut = once_each("long sounds", err, "playing only its first")
+    check(cut, "no sound was cut")
+    check_memory("long sounds", peak)
+    print(f"long sounds: {peak} MB at the peak, {len(cut)} cut")
+
+
 def case_play(binary, outdir, assets):
     rc, _, err = run(binary, outdir, "play.script", "--headless")
     expect_ok(rc, err)
@@ -681,6 +785,7 @@ CASES = {
     "file_size_limit": case_file_size_limit,
     "fifo_outputs": case_fifo_outputs,
     "library_lines": case_library_lines,
+    "hostile_assets": case_hostile_assets,
     "autoplay_from": case_autoplay_from,
     "autoplay_upright": case_autoplay_upright,
     "shot_menu_upright": case_shot_menu_upright,
