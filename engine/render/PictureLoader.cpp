@@ -89,7 +89,7 @@ PixelImage framed(const PixelImage& s) {
 PreparedPicture preparePicture(const PictureJob& job) {
     PixelImage img;
     std::string why;
-    if (!decodePng(job.bytes, job.order, img, why)) {
+    if (!decodePng(job.bytes, job.order, img, why, job.shrink)) {
         PreparedPicture failed;
         failed.key = job.key;
         failed.why = why;

@@ -25,6 +25,7 @@ struct PictureJob {
     PixelOrder order = PixelOrder::Rgba;
     int width = 0, height = 0; // its load size
     bool framed = false;       // for a shared page: its edge repeated one pixel outwards
+    int shrink = 1;            // decoded that many times smaller (see decodePng)
 };
 
 struct PreparedPicture {

@@ -65,17 +65,83 @@ PixelRect PicturePages::loadSize(int w, int h, Size drawn) const {
     return {0, 0, side(w, scaleX_, drawn.width), side(h, scaleY_, drawn.height)};
 }
 
-PictureJob PicturePages::job(const std::string& key, std::string bytes, Size decoded,
-                             Size drawn) const {
-    const PixelRect size =
-        loadSize(static_cast<int>(decoded.width), static_cast<int>(decoded.height), drawn);
+std::size_t PicturePages::budgetBytes() const {
+    const double texelsPerUnit =
+        scaleX_ > 0 && scaleY_ > 0 ? static_cast<double>(scaleX_) * scaleY_ : 1.0;
+    return std::max(kBudgetBytes,
+                    static_cast<std::size_t>(static_cast<double>(kBudgetBytes) * texelsPerUnit));
+}
+
+std::optional<PixelRect> PicturePages::withinBudget(PixelRect size, std::size_t freed) const {
+    constexpr int kMostHalvings = 4;
+    const std::size_t budget = budgetBytes();
+    const std::size_t held = textureBytes() + reservedBytes_ - std::min(freed, textureBytes());
+    // One picture alone takes at most an eighth of it (and no more than that is made at once on
+    // each worker thread).
+    const std::size_t room = std::min(held < budget ? budget - held : 0, budget / 8);
+    const auto bytes = [](const PixelRect& r) {
+        const int pad = r.w < kSharedLimit && r.h < kSharedLimit ? 2 * kPadding : 0;
+        return static_cast<std::size_t>(r.w + pad) * static_cast<std::size_t>(r.h + pad) * 4;
+    };
+    PixelRect made = size;
+    for (int halvings = 0; bytes(made) > room; ++halvings) {
+        if (halvings == kMostHalvings) {
+            return std::nullopt;
+        }
+        made.w = std::max(1, (made.w + 1) / 2);
+        made.h = std::max(1, (made.h + 1) / 2);
+    }
+    return made;
+}
+
+void PicturePages::sayOverBudget(const std::string& key, const std::string& what) {
+    if (saidOverBudget_.insert(key).second) {
+        log(LogPriority::Warn, "render",
+            "picture %s %s: the pictures' memory budget (%zu MB) has no more room", key.c_str(),
+            what.c_str(), budgetBytes() >> 20);
+    }
+}
+
+void PicturePages::unreserve(const std::string& key) {
+    const auto it = reserved_.find(key);
+    if (it != reserved_.end()) {
+        reservedBytes_ -= it->second;
+        reserved_.erase(it);
+    }
+}
+
+std::optional<PictureJob> PicturePages::job(const std::string& key, std::string bytes, Size decoded,
+                                            Size drawn, std::size_t freed) {
+    const int w = static_cast<int>(decoded.width), h = static_cast<int>(decoded.height);
+    const PixelRect wanted = loadSize(w, h, drawn);
+    const std::optional<PixelRect> size = withinBudget(wanted, freed);
+    if (!size) {
+        sayOverBudget(key, "is drawn as a magenta box");
+        return std::nullopt;
+    }
+    if (size->w != wanted.w || size->h != wanted.h) {
+        sayOverBudget(key, "made at " + std::to_string(size->w) + " x " + std::to_string(size->h) +
+                               " instead of " + std::to_string(wanted.w) + " x " +
+                               std::to_string(wanted.h));
+    }
     PictureJob j;
     j.key = key;
     j.bytes = std::move(bytes);
     j.order = textures_.pixelOrder();
-    j.width = size.w;
-    j.height = size.h;
-    j.framed = size.w < kSharedLimit && size.h < kSharedLimit;
+    j.width = size->w;
+    j.height = size->h;
+    j.framed = size->w < kSharedLimit && size->h < kSharedLimit;
+    // Made at half its size or less: averaged down while it is decoded, never held whole (a
+    // 4096 x 4096 picture would take 64 MB for a moment).
+    while (w / (2 * j.shrink) >= j.width && h / (2 * j.shrink) >= j.height) {
+        j.shrink *= 2;
+    }
+    // A shared picture takes its padding too.
+    const int pad = j.framed ? 2 * kPadding : 0;
+    unreserve(key);
+    reserved_[key] =
+        static_cast<std::size_t>(j.width + pad) * static_cast<std::size_t>(j.height + pad) * 4;
+    reservedBytes_ += reserved_[key];
     return j;
 }
 
@@ -88,7 +154,12 @@ void PicturePages::request(const std::string& path, Size drawn) {
         refuse(path);
         return;
     }
-    loader_.ask(job(path, std::move(bytes), *Assets::pictureSize(path), drawn));
+    if (std::optional<PictureJob> j =
+            job(path, std::move(bytes), *Assets::pictureSize(path), drawn)) {
+        loader_.ask(std::move(*j));
+    } else {
+        refuse(path);
+    }
 }
 
 const PagedPicture* PicturePages::picture(const std::string& path, Size drawn) {
@@ -130,12 +201,17 @@ const PagedPicture* PicturePages::remake(const std::string& path, Size drawn) {
     if (!decoded || loader_.asked(path)) {
         return *known;
     }
-    const PixelRect size =
-        loadSize(static_cast<int>(decoded->width), static_cast<int>(decoded->height), drawn);
+    // Its own page (or slot) goes when the new one takes its place.
+    const std::size_t own =
+        static_cast<std::size_t>(pic.rect.w) * static_cast<std::size_t>(pic.rect.h) * 4;
+    const std::optional<PixelRect> size = withinBudget(
+        loadSize(static_cast<int>(decoded->width), static_cast<int>(decoded->height), drawn), own);
     std::string bytes;
-    if ((size.w != pic.rect.w || size.h != pic.rect.h) && readPicture(path, bytes)) {
+    if (size && (size->w != pic.rect.w || size->h != pic.rect.h) && readPicture(path, bytes)) {
         // Installed in its place when it is ready; the one it has is drawn until then.
-        loader_.ask(job(path, std::move(bytes), *decoded, drawn));
+        if (std::optional<PictureJob> j = job(path, std::move(bytes), *decoded, drawn, own)) {
+            loader_.ask(std::move(*j));
+        }
     }
     return *known;
 }
@@ -152,9 +228,13 @@ const PagedPicture* PicturePages::pictureFromMemory(const std::string& key,
         return refuse(key);
     }
     if (!loader_.asked(key)) {
-        loader_.ask(job(key, bytes,
-                        {static_cast<float>(header->width), static_cast<float>(header->height)},
-                        {}));
+        std::optional<PictureJob> j =
+            job(key, bytes, {static_cast<float>(header->width), static_cast<float>(header->height)},
+                {});
+        if (!j) {
+            return refuse(key);
+        }
+        loader_.ask(std::move(*j));
     }
     std::vector<PreparedPicture> ready;
     ready.push_back(takeOrWait(key));
@@ -230,6 +310,7 @@ void PicturePages::dropUploads(const std::unordered_set<std::string>* keep) {
             --page.pictures;
             page.freeSlots.push_back(it->at.slot);
         }
+        unreserve(it->picture.key);
         it = uploads_.erase(it);
     }
 }
@@ -254,6 +335,8 @@ void PicturePages::cancelLoads() {
     held_.clear();
     dropUploads(nullptr);
     dropEmptyPages();
+    reserved_.clear();
+    reservedBytes_ = 0;
 }
 
 const PagedPicture* PicturePages::add(const std::string& key, PixelImage s) {
@@ -356,6 +439,7 @@ const PagedPicture* PicturePages::keep(const PreparedPicture& p, const Placement
     } else {
         textures_.updateTexture(at.page, at.rect, p.pixels.pixels.data());
     }
+    unreserve(p.key);
     return remember(p.key, at, p.opaque);
 }
 
@@ -416,6 +500,7 @@ std::optional<const PagedPicture*> PicturePages::lookUp(const std::string& key) 
 }
 
 const PagedPicture* PicturePages::refuse(const std::string& key) {
+    unreserve(key);
     byKey_[key] = nullptr;
     return nullptr;
 }

@@ -17,8 +17,13 @@
 // that cannot be drawn is kept as a failure, so that it is decoded (and logged, one line) only
 // once. keepOnly() drops the pictures no running scene uses: their slots are reused by pictures of
 // the same size or smaller, and a page left without pictures goes (a new page takes its number).
-// The platform's side is PageTextures: it only creates, updates and frees page textures from
-// pixel rectangles. Main thread only.
+// The page textures, with the pictures asked for and not uploaded yet, keep within a budget
+// (budgetBytes(); the white patches of shared pages aside): a picture that would take them past it,
+// or that would take more than an eighth of it alone, is made at half its size until it fits (at
+// most four times; it is decoded no larger than needed then, never whole), else drawn as the
+// magenta box; each says so in one line, however often it is made. The platform's side is
+// PageTextures: it only creates, updates and frees page textures from pixel rectangles. Main thread
+// only.
 #pragma once
 
 #include "engine/platform/PictureSource.h"
@@ -111,6 +116,11 @@ public:
     // drawn size, kept within half and twice its size at the output's scale (a picture first
     // seen growing in from nothing is not made tiny), at most kMaxPictureSide.
     PixelRect loadSize(int w, int h, Size drawn) const;
+    // The pictures' memory budget: 80 MB at one texel per design unit (the game's own screens
+    // take about half of it at the most), growing with the texels a unit gets at the output's
+    // scale, so that a bigger window has its pictures as sharp.
+    static constexpr std::size_t kBudgetBytes = std::size_t{80} << 20;
+    std::size_t budgetBytes() const;
 
     const PagedPicture& softDot() override;
     // The inner texels of the white patch on `page`, or nullptr when the page has none.
@@ -167,8 +177,20 @@ private:
     // Only a PNG within the size limits is decoded: a bigger one would take seconds and
     // gigabytes. False (logged) for any other.
     static bool decodable(const std::string& bytes, const std::string& key);
-    // The job that makes the picture at `key` from its bytes, at its load size for `drawn`.
-    PictureJob job(const std::string& key, std::string bytes, Size decoded, Size drawn) const;
+    // The job that makes the picture at `key` from its bytes, at its load size for `drawn`
+    // within the budget (counting `freed` bytes as given back: the picture it replaces); its
+    // bytes are set aside until it is uploaded. Nothing when the budget has no room for it
+    // (logged).
+    std::optional<PictureJob> job(const std::string& key, std::string bytes, Size decoded,
+                                  Size drawn, std::size_t freed = 0);
+    // The size a picture of load size `size` is made at within the budget; nothing when there
+    // is no room for it even at a sixteenth.
+    std::optional<PixelRect> withinBudget(PixelRect size, std::size_t freed) const;
+    // One line for `key` past the budget, the first time only.
+    void sayOverBudget(const std::string& key, const std::string& what);
+    // The bytes set aside for a picture asked for are given back (it is uploaded, refused or
+    // dropped).
+    void unreserve(const std::string& key);
     // Places prepared pictures together (see the header), logging each failure (or libpng's
     // warnings) in one line.
     void install(std::vector<PreparedPicture>& ready);
@@ -224,6 +246,11 @@ private:
     std::deque<Upload> uploads_;
     unsigned generation_ = 0;
     float scaleX_ = 0, scaleY_ = 0; // 0: pictures keep their decoded size
+    // Bytes set aside for the pictures asked for and not uploaded yet, by key, and their sum.
+    std::unordered_map<std::string, std::size_t> reserved_;
+    std::size_t reservedBytes_ = 0;
+    // Pictures said to be past the budget: said once, however often they are made.
+    std::unordered_set<std::string> saidOverBudget_;
 };
 
 } // namespace engine

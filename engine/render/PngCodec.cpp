@@ -7,6 +7,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstring>
 
@@ -76,18 +77,74 @@ void toEightBitFourChannels(png_structp png, png_infop info, PixelOrder order) {
     png_read_update_info(png, info);
 }
 
+// What a shrinking decode works in: one source row, and the block sums of the output row being
+// made (premultiplied colour, alpha, source pixels counted).
+struct Shrinking {
+    int by = 1;
+    std::vector<png_byte> row;
+    std::vector<std::uint64_t> sums;
+};
+
+// Adds one source row (w pixels) to the block sums.
+void addRow(Shrinking& s, const png_byte* row, png_uint_32 w) {
+    for (png_uint_32 x = 0; x < w; ++x) {
+        const png_byte* p = row + static_cast<std::size_t>(x) * 4;
+        std::uint64_t* sum = s.sums.data() + static_cast<std::size_t>(x / s.by) * 5;
+        const unsigned a = p[3];
+        sum[0] += p[0] * a;
+        sum[1] += p[1] * a;
+        sum[2] += p[2] * a;
+        sum[3] += a;
+        sum[4] += 1;
+    }
+}
+
+// The block sums as output row `y`, straight alpha again; the sums start afresh.
+void emitRow(Shrinking& s, PixelImage* out, int y) {
+    std::uint8_t* dst = out->pixels.data() + static_cast<std::size_t>(y) * out->width * 4;
+    for (int x = 0; x < out->width; ++x) {
+        std::uint64_t* sum = s.sums.data() + static_cast<std::size_t>(x) * 5;
+        const std::uint64_t alpha = sum[3];
+        for (int k = 0; k < 3; ++k) {
+            dst[x * 4 + k] =
+                alpha == 0 ? 0 : static_cast<std::uint8_t>((sum[k] + alpha / 2) / alpha);
+        }
+        dst[x * 4 + 3] = static_cast<std::uint8_t>((alpha + sum[4] / 2) / sum[4]);
+        std::fill(sum, sum + 5, 0);
+    }
+}
+
 // False once libpng has reported an error (in the messages).
 bool readImage(png_structp png, png_infop info, PixelOrder order, PixelImage* out,
-               std::vector<png_bytep>* rows) {
+               std::vector<png_bytep>* rows, Shrinking* shrinking) {
     if (setjmp(png_jmpbuf(png)) != 0) {
         return false;
     }
     png_read_info(png, info);
+    const bool interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
     toEightBitFourChannels(png, info, order);
     const png_uint_32 w = png_get_image_width(png, info);
     const png_uint_32 h = png_get_image_height(png, info);
     if (png_get_rowbytes(png, info) != static_cast<png_size_t>(w) * 4) {
         png_error(png, "unexpected row layout");
+    }
+    const auto by = static_cast<png_uint_32>(shrinking->by);
+    if (by > 1 && !interlaced) {
+        // Row by row into the block sums: only one source row at a time.
+        out->width = static_cast<int>((w + by - 1) / by);
+        out->height = static_cast<int>((h + by - 1) / by);
+        out->pixels.resize(static_cast<std::size_t>(out->width) * out->height * 4);
+        shrinking->row.resize(static_cast<std::size_t>(w) * 4);
+        shrinking->sums.assign(static_cast<std::size_t>(out->width) * 5, 0);
+        for (png_uint_32 y = 0; y < h; ++y) {
+            png_read_row(png, shrinking->row.data(), nullptr);
+            addRow(*shrinking, shrinking->row.data(), w);
+            if ((y + 1) % by == 0 || y + 1 == h) {
+                emitRow(*shrinking, out, static_cast<int>(y / by));
+            }
+        }
+        png_read_end(png, nullptr);
+        return true;
     }
     out->width = static_cast<int>(w);
     out->height = static_cast<int>(h);
@@ -99,6 +156,25 @@ bool readImage(png_structp png, png_infop info, PixelOrder order, PixelImage* ou
     png_read_image(png, rows->data());
     png_read_end(png, nullptr);
     return true;
+}
+
+// The whole picture `full`, shrunk as a row-by-row decode would have.
+PixelImage shrunk(const PixelImage& full, Shrinking& s) {
+    PixelImage out;
+    const auto by = static_cast<unsigned>(s.by);
+    out.width = static_cast<int>((static_cast<unsigned>(full.width) + by - 1) / by);
+    out.height = static_cast<int>((static_cast<unsigned>(full.height) + by - 1) / by);
+    out.pixels.resize(static_cast<std::size_t>(out.width) * out.height * 4);
+    s.sums.assign(static_cast<std::size_t>(out.width) * 5, 0);
+    const std::size_t stride = static_cast<std::size_t>(full.width) * 4;
+    for (int y = 0; y < full.height; ++y) {
+        addRow(s, full.pixels.data() + static_cast<std::size_t>(y) * stride,
+               static_cast<png_uint_32>(full.width));
+        if ((y + 1) % s.by == 0 || y + 1 == full.height) {
+            emitRow(s, &out, y / s.by);
+        }
+    }
+    return out;
 }
 
 void writeBytes(png_structp png, png_bytep data, png_size_t count) {
@@ -130,7 +206,8 @@ bool writeImage(png_structp png, png_infop info, const PixelImage* image,
 
 } // namespace
 
-bool decodePng(std::string_view bytes, PixelOrder order, PixelImage& out, std::string& why) {
+bool decodePng(std::string_view bytes, PixelOrder order, PixelImage& out, std::string& why,
+               int shrink) {
     why.clear();
     out = PixelImage{};
     Messages messages;
@@ -146,12 +223,18 @@ bool decodePng(std::string_view bytes, PixelOrder order, PixelImage& out, std::s
     // No memory is taken for a picture larger than the engine draws.
     png_set_user_limits(png, kMaxPictureSide, kMaxPictureSide);
     std::vector<png_bytep> rows;
-    const bool ok = readImage(png, info, order, &out, &rows);
+    Shrinking shrinking;
+    shrinking.by = std::max(1, shrink);
+    const bool ok = readImage(png, info, order, &out, &rows, &shrinking);
     png_destroy_read_struct(&png, &info, nullptr);
     if (!ok) {
         out = PixelImage{};
         why = messages.error;
         return false;
+    }
+    // An interlaced picture came out whole.
+    if (shrinking.by > 1 && !rows.empty()) {
+        out = shrunk(out, shrinking);
     }
     why = messages.warnings;
     return true;

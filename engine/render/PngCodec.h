@@ -27,8 +27,12 @@ struct PixelImage {
 
 // Decodes `bytes` into `out` with its pixels in `order`. False with `why` (libpng's error) when
 // they are not a PNG it can read; true with `why` empty, or holding libpng's warnings for a
-// damaged but readable picture (a bad ancillary chunk).
-bool decodePng(std::string_view bytes, PixelOrder order, PixelImage& out, std::string& why);
+// damaged but readable picture (a bad ancillary chunk). With `shrink` above 1 the picture comes
+// out that many times smaller on each side (rounded up), each pixel the average of the block it
+// stands for, on premultiplied alpha; the whole picture is then never held at its full size
+// (but for an interlaced one, whose passes need it).
+bool decodePng(std::string_view bytes, PixelOrder order, PixelImage& out, std::string& why,
+               int shrink = 1);
 // The image (R G B A) as a PNG file's bytes; empty when it cannot be encoded.
 std::string encodePng(const PixelImage& image);
 

@@ -4,6 +4,7 @@
 // load size of pre-scaled pictures and the box filter that makes them. The pictures here are
 // keys "WxH" of that size, added as pixels; the textures are only recorded.
 #include "engine/render/PicturePages.h"
+#include "engine/base/Log.h"
 #include "engine/render/Resample.h"
 
 #include "../engine/EngineTestSupport.h"
@@ -190,6 +191,68 @@ TEST(PicturePages, PreScaledPicturesGetTheirDrawnSizeWithinBounds) {
     EXPECT_TRUE(pages.setScale(1.5f, 1.5f));
     EXPECT_EQ(pages.pictureCount(), 0) << "another scale: made anew as they are asked for";
     EXPECT_TRUE(textures.textures.empty());
+}
+
+// The pictures' memory budget (80 MB here, at one texel per unit): a picture that would take the
+// pages past it, or more than an eighth of it alone, is made smaller, and one that does not fit
+// even at a sixteenth of its size is not drawn; each says so in one line, however often it is
+// made.
+TEST(PicturePages, PicturesPastTheMemoryBudgetAreMadeSmallerOrNotAtAllOneLineEach) {
+    CountedTextures textures;
+    PicturePages pages(textures);
+    ASSERT_EQ(pages.budgetBytes(), PicturePages::kBudgetBytes);
+    const auto flat = [](int side) {
+        PixelImage img;
+        img.width = img.height = side;
+        img.pixels.assign(static_cast<std::size_t>(side) * side * 4, 0xff);
+        return encodePng(img);
+    };
+    const std::string big = flat(3000);  // 34 MB: more than an eighth of the budget
+    const std::string page = flat(1600); // 10 MB: an eighth of it
+    clearLogHistory();
+    const auto linesAbout = [](const std::string& key) {
+        int n = 0;
+        for (const std::string& line : logHistory()) {
+            n += line.find("picture " + key + " ") != std::string::npos ? 1 : 0;
+        }
+        return n;
+    };
+    const PagedPicture* first = pages.pictureFromMemory("big", big);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->rect.w, 1500) << "half of it fits an eighth of the budget";
+    EXPECT_EQ(linesAbout("big"), 1);
+    // Pictures of 1600 x 1600 until the budget has no room for one even at a
+    // sixteenth of its size: the first ones as they are, then smaller ones, then none.
+    int asIs = 0, smaller = 0;
+    bool refused = false;
+    for (int i = 0; i < 100 && !refused; ++i) {
+        const std::string key = "p" + std::to_string(i);
+        SCOPED_TRACE(key);
+        const PagedPicture* p = pages.pictureFromMemory(key, page);
+        EXPECT_LE(pages.textureBytes(), pages.budgetBytes());
+        if (p == nullptr) {
+            EXPECT_EQ(linesAbout(key), 1) << "drawn as the magenta box";
+            refused = true;
+            continue;
+        }
+        (p->rect.w == 1600 ? asIs : smaller) += 1;
+        EXPECT_EQ(linesAbout(key), p->rect.w == 1600 ? 0 : 1);
+        EXPECT_TRUE(p->rect.w >= 100 && 1600 % p->rect.w == 0) << "halved, at most four times";
+    }
+    EXPECT_EQ(asIs, 7) << "7 x 9.8 MB and the 8.6 MB of the first within the 80";
+    EXPECT_GE(smaller, 1);
+    EXPECT_TRUE(refused);
+    pages.keepOnly({});
+    EXPECT_EQ(pages.pictureFromMemory("big", big)->rect.w, 1500);
+    EXPECT_EQ(linesAbout("big"), 1) << "said once";
+    const std::string many = [&] {
+        std::string lines;
+        for (const std::string& line : logHistory()) {
+            lines += line + "\n";
+        }
+        return lines;
+    }();
+    EXPECT_NE(many.find("memory budget (80 MB)"), std::string::npos) << many;
 }
 
 TEST(Resample, AveragesTheAreaEachPixelCoversWithoutDarkFringes) {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <fstream>
@@ -142,6 +143,49 @@ TEST(PngCodec, RefusesDamagedFilesWithAReason) {
     std::string why;
     EXPECT_TRUE(decode(badText, out, why)) << why;
     EXPECT_NE(why.find("CRC"), std::string::npos) << why;
+}
+
+// Shrinking while it decodes: each pixel the mean of its block on premultiplied alpha (so that
+// transparent pixels lend no colour), the edge blocks cut short; an interlaced picture, decoded
+// whole first, gives the same as its plain twin.
+TEST(PngCodec, ShrinksWhileItDecodesToTheMeanOfEachBlock) {
+    for (const char* file : {"rgba8.png", "rgba8-interlaced.png", "rgb8-trns.png"}) {
+        for (const int by : {2, 3, 8}) {
+            SCOPED_TRACE(std::string(file) + " by " + std::to_string(by));
+            const std::string bytes = readFile(kFixtures + file);
+            engine::PixelImage full, small;
+            std::string why;
+            ASSERT_TRUE(decode(bytes, full, why));
+            ::testing::internal::CaptureStderr();
+            ASSERT_TRUE(engine::decodePng(bytes, engine::PixelOrder::Rgba, small, why, by));
+            EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+            ASSERT_EQ(small.width, (full.width + by - 1) / by);
+            ASSERT_EQ(small.height, (full.height + by - 1) / by);
+            std::vector<std::uint8_t> expected;
+            for (int oy = 0; oy < small.height; ++oy) {
+                for (int ox = 0; ox < small.width; ++ox) {
+                    std::uint64_t sum[4] = {}, n = 0;
+                    for (int y = oy * by; y < std::min(full.height, (oy + 1) * by); ++y) {
+                        for (int x = ox * by; x < std::min(full.width, (ox + 1) * by); ++x) {
+                            const std::uint8_t* p =
+                                &full.pixels[(static_cast<std::size_t>(y) * full.width + x) * 4];
+                            for (int k = 0; k < 3; ++k) {
+                                sum[k] += std::uint64_t{p[k]} * p[3];
+                            }
+                            sum[3] += p[3];
+                            ++n;
+                        }
+                    }
+                    for (int k = 0; k < 3; ++k) {
+                        expected.push_back(static_cast<std::uint8_t>(
+                            sum[3] == 0 ? 0 : (sum[k] + sum[3] / 2) / sum[3]));
+                    }
+                    expected.push_back(static_cast<std::uint8_t>((sum[3] + n / 2) / n));
+                }
+            }
+            EXPECT_EQ(small.pixels, expected);
+        }
+    }
 }
 
 TEST(PngCodec, WhatItWritesReadsBackTheSame) {
