@@ -1,12 +1,17 @@
-// level_bench: each level's heaviest moment (most sprites, running actions and particles), reached
-// by the game itself from launch through a scene script in bench/scenes/ (one a level), then
-// measured three ways, one benchmark each per scene:
+// level_bench: each level's heaviest moment (the moment of its longest frames, measured), reached
+// by the game itself from launch through a scene script in bench/scenes/ (one a level, the
+// outside wash two: at its start and mid-sponge), then measured three ways, one benchmark each per
+// scene:
 //   BM_LevelUpdate  one frame's update on the headless platform (actions, timers, particles,
 //                   input), no drawing: the update budget;
 //   BM_LevelFrame   one offscreen frame at 1280 x 720: the update, the engine's draw list and
 //                   its submission through the SdlRenderer on SDL's software renderer;
-//   BM_LevelFloor   the SDL calls of that same frame replayed straight into SDL, without the
-//                   engine: what SDL itself needs to draw it (the floor the frame is held to).
+//   BM_LevelFrozen  the moment frozen (no update), drawn by the engine and by the floor in turn
+//                   in one loop: the engine's draw list and submission, then the same frame's SDL
+//                   calls replayed straight into SDL without the engine (what SDL itself needs to
+//                   draw it, the floor the frame is held to). Counters engineMs, floorMs and
+//                   ratio (engine over floor): the same frame each time, so the ratio holds
+//                   however the machine's speed drifts.
 // Counters: calls (SDL draw calls a frame), quads, nodes, actions (running), particles (live), all
 // read at the moment. Each repetition starts the game afresh and runs a fixed number of frames
 // (10 s of updates, 2 s of drawn frames), so what is timed stays near the moment the script names
@@ -37,6 +42,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -297,18 +303,20 @@ void BM_LevelFrame(benchmark::State& state, const std::string& script) {
     }
 }
 
-void BM_LevelFloor(benchmark::State& state, const std::string& script) {
+void BM_LevelFrozen(benchmark::State& state, const std::string& script) {
     OffscreenPlatform platform;
     Game game(platform, script);
     if (!ready(state, game)) {
         return;
     }
-    // One frame recorded as the engine draws it, then the replay checked against its pixels.
-    platform.frame(kFrame);
+    Director& director = Director::instance();
+    // The moment frozen: drawn again and again, never updated. Once recorded as the engine draws
+    // it, and the replay checked against its pixels.
+    director.drawFrame();
     gCalls.clear();
     gRecording = true;
     gDrawCalls = 0;
-    platform.frame(kFrame);
+    director.drawFrame();
     gRecording = false;
     const int drawCalls = gDrawCalls;
     const Size size = platform.size();
@@ -333,9 +341,23 @@ void BM_LevelFloor(benchmark::State& state, const std::string& script) {
         state.SkipWithError(why.c_str());
         return;
     }
+    using Clock = std::chrono::steady_clock;
+    Clock::duration engine{}, floor{};
     for (auto _ : state) {
+        const Clock::time_point a = Clock::now();
+        director.drawFrame();
+        const Clock::time_point b = Clock::now();
         replay(sdl, gCalls);
+        floor += Clock::now() - b;
+        engine += b - a;
     }
+    const double n =
+        static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+    const double engineMs = std::chrono::duration<double, std::milli>(engine).count() / n;
+    const double floorMs = std::chrono::duration<double, std::milli>(floor).count() / n;
+    state.counters["engineMs"] = engineMs;
+    state.counters["floorMs"] = floorMs;
+    state.counters["ratio"] = floorMs > 0 ? engineMs / floorMs : 0;
     state.counters["calls"] = drawCalls;
 }
 
@@ -365,7 +387,7 @@ int main(int argc, char** argv) {
             ->Iterations(120)
             ->Repetitions(kRepetitions)
             ->ReportAggregatesOnly(true);
-        benchmark::RegisterBenchmark(("BM_LevelFloor/" + name).c_str(), BM_LevelFloor, path)
+        benchmark::RegisterBenchmark(("BM_LevelFrozen/" + name).c_str(), BM_LevelFrozen, path)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(120)
             ->Repetitions(kRepetitions)

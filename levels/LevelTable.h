@@ -18,7 +18,8 @@ struct LevelRow {
     SceneFactory scene = nullptr;  // builds a new scene of the level
     const char* thumbnail = "";    // its page in level select
     const char* player = "";       // the autoplay's player (harness/autoplay/LevelPlayer.h)
-    const char* benchScene = "";   // its heaviest moment: bench/scenes/<benchScene>.script
+    const char* benchScene = "";   // its heaviest moment: bench/scenes/<benchScene>.script (and
+                                   // <benchScene>-<moment>.script for another as heavy)
     const char* lockKey = nullptr; // store key of its video lock; nullptr: never locked
     bool setsWhichLevel = true;    // records its number in whichLevel when created
     const char* background = "";   // the frame's background picture

@@ -139,13 +139,6 @@ PictureLoader::~PictureLoader() {
 }
 
 void PictureLoader::ask(PictureJob job) {
-    if (!threaded_) {
-        PreparedPicture p = preparePicture(job);
-        std::lock_guard<std::mutex> lock(mutex_);
-        ++outstanding_[p.key];
-        done_.push_back(std::move(p));
-        return;
-    }
     {
         std::lock_guard<std::mutex> lock(mutex_);
         ++outstanding_[job.key];
@@ -205,7 +198,7 @@ PreparedPicture PictureLoader::wait(const std::string& key) {
             }
             return p;
         }
-        if (!threaded_ || outstanding_.count(key) == 0) {
+        if (outstanding_.count(key) == 0) {
             PreparedPicture none;
             none.key = key;
             none.why = "never asked for";
@@ -217,6 +210,19 @@ PreparedPicture PictureLoader::wait(const std::string& key) {
 
 bool PictureLoader::waitForAny(double seconds) {
     std::unique_lock<std::mutex> lock(mutex_);
+    if (!threaded_) {
+        // No worker: the next one made here, now.
+        if (queue_.empty()) {
+            return !done_.empty();
+        }
+        PictureJob job = std::move(queue_.front());
+        queue_.pop_front();
+        lock.unlock();
+        PreparedPicture p = preparePicture(job);
+        lock.lock();
+        done_.push_back(std::move(p));
+        return true;
+    }
     return ready_.wait_for(lock, std::chrono::duration<double>(seconds), [this] {
         return !done_.empty() || outstanding_.empty();
     }) && !done_.empty();

@@ -2,8 +2,9 @@
 // load size, the opaque test, colour bled into transparent pixels, the edge repeated for a shared
 // page), done off the main thread where the platform has threads (two workers on a machine of
 // four cores or more, else one; in the order asked)
-// and at once where it has none. The main thread places and uploads what is ready (PicturePages).
-// What libpng says comes back with the result, for the main thread's one log line.
+// and on the main thread a picture at a time, as the frame's time allows, where it has none. The
+// main thread places and uploads what is ready (PicturePages). What libpng says comes back with the
+// result, for the main thread's one log line.
 #pragma once
 
 #include "engine/render/PngCodec.h"
@@ -44,7 +45,8 @@ PreparedPicture preparePixels(const PictureJob& job, PixelImage decoded);
 
 class PictureLoader {
 public:
-    // threaded: a worker thread prepares the pictures; otherwise ask() does at once.
+    // threaded: worker threads prepare the pictures; otherwise they are made on the calling
+    // thread, one a call of waitForAny() (or at once by wait()).
     explicit PictureLoader(bool threaded);
     ~PictureLoader();
     PictureLoader(const PictureLoader&) = delete;
@@ -59,7 +61,8 @@ public:
     // The prepared picture for `key` (asked for before): made here when it is still queued,
     // else waited for as long as it takes.
     PreparedPicture wait(const std::string& key);
-    // Waits until a picture is ready or `seconds` have passed; true when one is.
+    // Waits until a picture is ready or `seconds` have passed (without workers: makes the next
+    // one); true when one is.
     bool waitForAny(double seconds);
     // Forgets what was asked and not taken yet.
     void cancelAll();

@@ -39,7 +39,9 @@ TEST_F(LevelTableTest, EveryBenchSceneIsALevelsHeaviestMoment) {
     for (const auto& entry :
          fs::directory_iterator(fs::path(PLANECARE_SOURCE_DIR) / "bench" / "scenes")) {
         if (entry.path().extension() == ".script") {
-            EXPECT_TRUE(named.count(entry.path().stem().string()))
+            // NAME.script, or NAME-MOMENT.script for another heavy moment of the same level.
+            const std::string stem = entry.path().stem().string();
+            EXPECT_TRUE(named.count(stem.substr(0, stem.find('-'))))
                 << entry.path() << " belongs to no row of the level table";
         }
     }
