@@ -92,6 +92,8 @@ bool LevelScreen::init() {
     background = createSprite(this, kBackgroundImage, centre, 0, "background");
     loadingCurtain = createSprite(this, kCurtainImage, centre, kCurtainZ, "loadingCurtain");
     loadingCurtain->setScale(0.0f);
+    // Its frames are made with the screen's pictures, not when the curtain first turns.
+    loadingCurtain->setUpcomingTextures({kCurtainFrames.begin(), kCurtainFrames.end()});
     touchLogCount = 0;
     createThumbnails();
     createButtons();

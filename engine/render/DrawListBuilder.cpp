@@ -213,11 +213,11 @@ void DrawListBuilder::followScenes(const Director& director, const AffineTransfo
     }
 }
 
-void DrawListBuilder::askUpcoming(const Sprite& s, const AffineTransform& m) {
+void DrawListBuilder::askUpcoming(const Sprite& s, Size drawn) {
     for (const std::string& name : s.upcomingTextures()) {
         if (upcomingAsked_.insert(name).second) {
             // Frames of one animation are drawn at one size, the sprite's.
-            pictures_->request(Assets::fullPath(name), drawnSize(m, s.contentSize()));
+            pictures_->request(Assets::fullPath(name), drawn);
         }
     }
 }
@@ -225,8 +225,13 @@ void DrawListBuilder::askUpcoming(const Sprite& s, const AffineTransform& m) {
 void DrawListBuilder::askFor(const Node& n, const AffineTransform& parent) {
     const AffineTransform m = parent * n.nodeToParentTransform();
     if (const auto* s = dynamic_cast<const Sprite*>(&n); s != nullptr && s->hasPicture()) {
-        pictures_->request(Assets::fullPath(s->texture()), drawnSize(m, s->contentSize()));
-        askUpcoming(*s, m);
+        Size drawn = drawnSize(m, s->contentSize());
+        if (!(drawn.width > 0) || !(drawn.height > 0)) {
+            // Hidden at scale 0 until it shows (pops or grows in): at its parent's scale.
+            drawn = drawnSize(parent, s->contentSize());
+        }
+        pictures_->request(Assets::fullPath(s->texture()), drawn);
+        askUpcoming(*s, drawn);
     } else if (const auto* ps = dynamic_cast<const ParticleSystem*>(&n)) {
         if (!ps->config().textureFile.empty()) {
             pictures_->request(Assets::fullPath(ps->config().textureFile), {});
@@ -240,6 +245,9 @@ void DrawListBuilder::askFor(const Node& n, const AffineTransform& parent) {
 void DrawListBuilder::collectPictureKeys(const Node& n, std::unordered_set<std::string>& keys) {
     if (const auto* s = dynamic_cast<const Sprite*>(&n); s != nullptr && s->hasPicture()) {
         keys.insert(Assets::fullPath(s->texture()));
+        for (const std::string& upcoming : s->upcomingTextures()) {
+            keys.insert(Assets::fullPath(upcoming));
+        }
     } else if (const auto* ps = dynamic_cast<const ParticleSystem*>(&n)) {
         const ParticleConfig& cfg = ps->config();
         if (!cfg.textureFile.empty()) {
@@ -505,7 +513,7 @@ void DrawListBuilder::drawSprite(const Sprite& s, const AffineTransform& m) {
         return; // parked or scrolled away: its picture is not even looked up
     }
     if (!s.upcomingTextures().empty()) {
-        askUpcoming(s, m);
+        askUpcoming(s, drawnSize(m, size));
     }
     // An animation's next frame still being made: its frame before meanwhile, rather than a wait.
     const bool waitFor = byName_.count(s.texture()) != 0 || s.previousTexture().empty() ||

@@ -46,7 +46,7 @@ public:
 
     void setOptions(DrawOptions options) { options_ = options; }
     // The keys (full paths, or the key of a picture from memory) of every picture the tree names:
-    // sprites' pictures and emitters' own ones, visible or not.
+    // sprites' pictures (and those they are about to show) and emitters' own ones, visible or not.
     static void collectPictureKeys(const Node& root, std::unordered_set<std::string>& keys);
     // Fills `list` (cleared first) with the director's frame for an output of w x h pixels.
     void build(const Director& director, float w, float h, PictureSource& pictures, DrawList& list);
@@ -96,7 +96,7 @@ private:
     // Asks the source for the pictures of `n`'s tree, at the sizes they would be drawn at.
     void askFor(const Node& n, const AffineTransform& parent);
     // Asks for the pictures the sprite is about to show, once a scene.
-    void askUpcoming(const Sprite& s, const AffineTransform& m);
+    void askUpcoming(const Sprite& s, Size drawn);
     void drawStats(const FrameStats& stats);
     const PictureRegion& particlePicture(const ParticleSystem& ps);
 
