@@ -538,11 +538,13 @@ TEST_F(ExteriorTest, ThePopupHealsTheCrackThenTakesTheSpareWingAndCloses) {
     // Nothing of the popup is in hand any more: a drag beside the panel over the fan's place
     // does nothing.
     const std::size_t sparkled = sparkles().size();
+    const int misses = effectCount("miss.mp3");
     touch(TouchPhase::Began, {300, 300});
     moveTo(kWingInPlace);
     EXPECT_TRUE(touchesOn());
     EXPECT_EQ(sparkles().size(), sparkled);
     release(kWingInPlace);
+    EXPECT_EQ(effectCount("miss.mp3"), misses) << "nothing in hand went home undone";
 }
 
 TEST_F(ExteriorTest, TheTowelWipesForTwoHundredTwentyFiveMovesAndTheGameEnds) {
