@@ -355,11 +355,11 @@ TEST_F(DriverTest, TheDustTakes225WipesWithTheBrushSoundGated) {
     EXPECT_EQ(sprite("background")->numberOfRunningActions(), 0);
     EXPECT_TRUE(stopped("cleaning brush.mp3")) << "the clean dust stops the brush";
     EXPECT_TRUE(isParked(at("hints", 0)));
-    move({300, 300});
-    EXPECT_NE(tool(1)->position(), Vec2(300, 400)) << "out of hand";
-    up({480, 354});
     wait(0.3f);
-    EXPECT_EQ(tool(1)->position(), kHome[1]);
+    EXPECT_EQ(tool(1)->position(), kHome[1]) << "home by itself";
+    move({300, 300}); // the finger still down
+    EXPECT_EQ(tool(1)->position(), kHome[1]) << "out of hand";
+    up({300, 300});
 
     // Letting the cloth go stops the sound at once (a fresh level).
     startLevel();
