@@ -4,6 +4,7 @@
 #include "GameFixture.h"
 
 #include "app/SpriteRow.h"
+#include "engine/nodes/LayerColor.h"
 #include "engine/particles/ParticleSystem.h"
 #include "levels/cockpit/Driver.h"
 #include "levels/common/Park.h"
@@ -188,6 +189,15 @@ TEST_F(DriverTest, SceneLayoutNamesEveryMember) {
     EXPECT_EQ(sprite("slotItem")->position(), Vec2(507, 141));
     EXPECT_EQ(itemPopup()->scaleX(), 0.0f);
     EXPECT_EQ(wirePopup()->scaleX(), 0.0f);
+    // Each popup's shade dims the whole squeezed screen: black at 150, from the left edge.
+    for (const char* name : {"itemPopupShade", "wirePopupShade"}) {
+        auto* shade = dynamic_cast<engine::LayerColor*>(node(name));
+        ASSERT_NE(shade, nullptr) << name;
+        EXPECT_EQ(shade->opacity(), 150) << name;
+        EXPECT_EQ(shade->color(), (engine::Color4B{0, 0, 0, 255})) << name;
+        EXPECT_EQ(shade->position(), Vec2(-kInset, 0)) << name;
+        EXPECT_EQ(shade->contentSize().width, 1024 + 2 * kInset) << name;
+    }
     EXPECT_TRUE(isParked(sprite("plate")));
     for (int n = 1; n <= 3; ++n) {
         EXPECT_EQ(at("fullWires", n)->opacity(), 0);

@@ -5,6 +5,7 @@
 #include "GameFixture.h"
 
 #include "app/SpriteRow.h"
+#include "engine/nodes/LayerColor.h"
 #include "engine/particles/ParticleSystem.h"
 #include "levels/common/Park.h"
 #include "levels/exterior/Exterior.h"
@@ -227,6 +228,15 @@ TEST_F(ExteriorTest, TheSceneAsItOpens) {
     EXPECT_FALSE(emitter("iceSprayEmitter")->isActive());
     EXPECT_EQ(emitter("iceSprayEmitter")->config().duration, -1);
     EXPECT_FLOAT_EQ(node("fanPopup")->scale(), 0.0f);
+    // The popup's shade dims the whole squeezed screen behind it: black at 150, from the left
+    // edge, twice the design width wide.
+    auto* shade = dynamic_cast<engine::LayerColor*>(node("fanPopupShade"));
+    ASSERT_NE(shade, nullptr);
+    EXPECT_EQ(shade->opacity(), 150);
+    EXPECT_EQ(shade->color(), (engine::Color4B{0, 0, 0, 255}));
+    EXPECT_EQ(shade->position(), Vec2(-130, 0));
+    EXPECT_EQ(shade->contentSize().width, 2 * 1024.0f);
+    EXPECT_EQ(shade->contentSize().height, 768.0f);
     EXPECT_TRUE(isParked(sprite("soundTimer")));
     EXPECT_EQ(whichLevel, 0) << "the last two levels leave it as it was";
 }
