@@ -246,6 +246,32 @@ TEST_P(CabinTest, TheSceneAsItOpens) {
     EXPECT_EQ(sprite(tool(4))->texture(), l.floorTool);
     EXPECT_EQ(lit(), Names{});
     EXPECT_FALSE(bubbles()->isActive());
+    // Every hint arrow stands at the middle of what it points at; the dirt's turn all the time,
+    // a turn in 6 s, the items' only once their flashing starts.
+    std::vector<std::string> dirtHints;
+    for (int j = 0; j < 3; ++j) {
+        dirtHints.push_back(indexedName("wallDustHints", j));
+    }
+    for (const char* member : {"yellowDustHints", "whiteDustHints", "floorDustHints"}) {
+        dirtHints.push_back(indexedName(member, 1));
+        dirtHints.push_back(indexedName(member, 2));
+    }
+    std::vector<std::string> hints = dirtHints;
+    for (int i = 0; i < 10; ++i) {
+        hints.push_back(indexedName("dustbinItemHints", i));
+    }
+    for (const std::string& name : hints) {
+        const engine::Size parent = sprite(name)->parent()->contentSize();
+        EXPECT_EQ(at(name), (Vec2{parent.width / 2, parent.height / 2})) << name;
+    }
+    std::vector<float> turned;
+    for (const std::string& name : dirtHints) {
+        turned.push_back(sprite(name)->rotation());
+    }
+    wait(0.5f);
+    for (std::size_t h = 0; h < dirtHints.size(); ++h) {
+        EXPECT_NEAR(sprite(dirtHints[h])->rotation() - turned[h], 30.0f, 0.5f) << dirtHints[h];
+    }
 }
 
 TEST_P(CabinTest, TheTasksFollowOneAnotherToTheNextLevel) {
