@@ -21,9 +21,10 @@ An entry may carry a line "survives: WHY" after its rule: a fault no player can 
 show it was looked at. For each fault the runner puts the replacement into the source, rebuilds
 game_tests in build/mutants (a build of its own, without -Werror, at -O1) and runs it; a failing
 test catches the fault. The source file is put back after each fault, whatever happens (an
-exception, Ctrl-C, SIGTERM, SIGHUP), with its contents and time stamp; a run killed outright
-leaves a copy in build/mutants/restore/ that the next run puts back first. Files with changes
-not committed are refused: the texts are matched against what git holds.
+exception, Ctrl-C, SIGTERM, SIGHUP), with a new time stamp, so that any build compiles it again;
+a run killed outright leaves a copy in build/mutants/restore/ that the next run puts back
+first. Files with changes not committed are refused: the texts are matched against what git
+holds.
 
     tests/mutants/mutants.py [--check] [FILE ...]
 
@@ -167,7 +168,6 @@ class Planted:
         self.path = ROOT / source
         self.saved = RESTORE / source
         self.original = self.path.read_bytes()
-        self.stat = self.path.stat()
 
     def __enter__(self):
         # A copy on disk first, for a run killed outright (the next run puts it back).
@@ -179,9 +179,9 @@ class Planted:
         self.path.write_text(text)
 
     def __exit__(self, *exc):
+        # Written anew, with a new time stamp: a build that compiled the faulty file meanwhile
+        # (the developer's own, say) compiles it again rather than keeping the fault.
         self.path.write_bytes(self.original)
-        # The old time stamp: the developer's own build does not see a change.
-        os.utime(self.path, ns=(self.stat.st_atime_ns, self.stat.st_mtime_ns))
         self.saved.unlink(missing_ok=True)
         # build/mutants did see the faulty file, later than the old time stamp: its object file
         # goes, so that the next build there starts from the file as it is.
@@ -195,7 +195,7 @@ def restore_leftovers():
         return
     for saved in sorted(p for p in RESTORE.rglob("*") if p.is_file()):
         source = ROOT / saved.relative_to(RESTORE)
-        shutil.copy2(saved, source)
+        source.write_bytes(saved.read_bytes())
         saved.unlink()
         for obj in BUILD.glob(f"CMakeFiles/*/{source.relative_to(ROOT)}.o"):
             obj.unlink()
