@@ -12,6 +12,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace engine {
 namespace {
 
@@ -30,6 +34,17 @@ float texCoord(int x, int size) {
 }
 
 } // namespace
+
+PicturePages::PicturePages(PageTextures& textures, bool threaded)
+    : textures_(textures), loader_(threaded) {
+#if defined(__GLIBC__)
+    // Pictures and pages are the big allocations, made and freed a scene at a time on several
+    // threads: a fixed threshold maps each of a quarter megabyte or more on its own, so that it
+    // goes back to the system when freed (glibc's moving threshold would keep the freed pages of
+    // one scene resident beside the next scene's, in other threads' heaps).
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
+}
 
 PicturePages::~PicturePages() {
     cancelLoads();

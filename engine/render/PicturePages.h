@@ -74,8 +74,7 @@ public:
 
     // `textures` is borrowed and must outlive the pages. threaded: pictures are made on a worker
     // thread.
-    explicit PicturePages(PageTextures& textures, bool threaded = false)
-        : textures_(textures), loader_(threaded) {}
+    explicit PicturePages(PageTextures& textures, bool threaded = false);
     ~PicturePages() override;
     PicturePages(const PicturePages&) = delete;
     PicturePages& operator=(const PicturePages&) = delete;
