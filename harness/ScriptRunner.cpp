@@ -309,7 +309,9 @@ void ScriptRunner::beforeFrame(float dt) {
     if (end_ != End::Running) {
         return;
     }
-    clock_ += static_cast<double>(dt);
+    // The script's waits are game time, which a frame slower than the director's longest step
+    // (a loaded machine, a sanitizer build) advances by less than the real time it took.
+    clock_ += static_cast<double>(engine::Director::frameStep(dt));
     while (end_ == End::Running && hasStep()) {
         const Op op = currentStep();
         if (op.kind == Op::Kind::Seconds) {

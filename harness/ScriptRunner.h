@@ -58,7 +58,9 @@ public:
     // in the second case; call again to go on.
     End runSteppedFor(long maxFrames);
     // Real-time platforms: call at the start of every frame with the real time since the previous
-    // one. Once the script is over it ends the director, which ends the loop.
+    // one. The script's clock advances as the game's does (by Director::frameStep(dt)), so a
+    // wait is game time there too, however slow the frames. Once the script is over it ends the
+    // director, which ends the loop.
     void beforeFrame(float dt);
     End end() const { return end_; }
     // Frames the runner has stepped (stepped platforms).
@@ -122,7 +124,7 @@ private:
     // Input queued or host work posted since the last stepped frame.
     bool undelivered_ = false;
 
-    // Real time: the clock, the script's cursor on it, and whether a wait is under way.
+    // Real time: the game's clock, the script's cursor on it, and whether a wait is under way.
     double clock_ = 0;
     double cursor_ = 0;
     bool waiting_ = false;

@@ -281,9 +281,13 @@ void Director::freeRetired() {
     }
 }
 
+float Director::frameStep(float dt) {
+    return std::isnan(dt) ? 0.0f : std::clamp(dt, 0.0f, kMaxFrameDt);
+}
+
 void Director::mainLoopStep(float dt, bool draw) {
     const auto frameStart = std::chrono::steady_clock::now();
-    dt = std::isnan(dt) ? 0.0f : std::clamp(dt, 0.0f, kMaxFrameDt);
+    dt = frameStep(dt);
     // Actions started before this frame step in it; those started by its callbacks wait.
     actions_.beginFrame();
 

@@ -86,7 +86,9 @@ public:
     void post(std::function<void()> fn);
     // The longest frame: a stalled window must not fire every timer at once.
     static constexpr float kMaxFrameDt = 0.1f;
-    // One frame. dt is clamped to kMaxFrameDt. draw=false skips drawing (headless).
+    // The game time a frame of dt real seconds advances: dt clamped to kMaxFrameDt (NaN: 0).
+    static float frameStep(float dt);
+    // One frame of frameStep(dt). draw=false skips drawing (headless).
     void mainLoopStep(float dt, bool draw = true);
     // Stepped time (headless, offscreen): all of `seconds`, as equal frames of at most
     // kMaxFrameDt each, so that nothing is lost to the clamp (0.25 s is three frames of 1/12 s).

@@ -318,5 +318,24 @@ TEST_F(RunnerTest, InRealTimeTheScriptFollowsTheClockAndEndsTheLoop) {
     EXPECT_TRUE(director().hasEnded());
 }
 
+// Frames slower than the director's longest step (a loaded machine) advance game time by less than
+// the real time they took; the script's waits follow game time, so a tap still finds the screen
+// the game has reached, not the one the wall clock says.
+TEST_F(RunnerTest, InRealTimeTheWaitsAreGameTimeWhenFramesAreSlow) {
+    const harness::Script script = harness::parseScript("wait 1\ntap 1 2", "slow.script");
+    harness::ScriptRunner realTime(script.commands, platform, app, host);
+    const auto slowFrame = [&] {
+        realTime.beforeFrame(0.5f);
+        director().mainLoopStep(0.5f, false); // as the window's loop steps it
+    };
+    for (int i = 0; i < 9; ++i) {
+        slowFrame();
+    }
+    EXPECT_TRUE(seen.empty()) << "4.5 s of real time, 0.9 s of game time";
+    slowFrame();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_NEAR(director().time(), 1.0, 1e-4);
+}
+
 } // namespace
 } // namespace gametest
