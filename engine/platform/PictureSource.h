@@ -30,8 +30,8 @@ public:
     // when not known), for a source that makes pictures at the size they are drawn at.
     virtual const PictureRegion* picture(const std::string& path, Size drawn) = 0;
     // The picture made anew for drawings of `drawn` texels, when its source makes pictures at
-    // their drawn size; the same picture otherwise (and when it cannot). A region handed out for
-    // it before is invalid afterwards.
+    // their drawn size; the same picture otherwise (and when it cannot). The region handed out
+    // for it stays valid and shows the new one once it is there.
     virtual const PictureRegion* remake(const std::string& path, Size drawn) {
         return picture(path, drawn);
     }
@@ -61,7 +61,8 @@ public:
     virtual void finishLoads() {}
     // Forgets what was asked for and not finished.
     virtual void cancelLoads() {}
-    // Changes whenever a region handed out may have become invalid (a picture replaced).
+    // Changes whenever a region handed out may have become invalid (a picture dropped): a region
+    // stays valid until it changes, so a caller that keeps one compares it before each use.
     virtual unsigned generation() const { return 0; }
     // Drops every picture whose key (full path, or the key given for one from memory) is not in
     // `keep`; regions handed out for them are invalid afterwards. Sources that keep nothing of

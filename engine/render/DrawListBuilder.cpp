@@ -89,10 +89,6 @@ void DrawListBuilder::build(const Director& director, float w, float h, PictureS
     }
     followScenes(director, toPixels);
     remakeSettled();
-    if (pictures.generation() != generation_) {
-        generation_ = pictures.generation();
-        forgetPictures();
-    }
 
     const Scene* scene = director.sceneToDraw();
     // The incoming scene stays under full black while its pictures are still coming.
@@ -440,7 +436,15 @@ Size DrawListBuilder::drawnSize(const AffineTransform& m, Size content) {
     return {std::hypot(m.a, m.b) * content.width, std::hypot(m.c, m.d) * content.height};
 }
 
+void DrawListBuilder::followGeneration() {
+    if (pictures_->generation() != generation_) {
+        generation_ = pictures_->generation();
+        forgetPictures();
+    }
+}
+
 const PictureRegion* DrawListBuilder::pictureNamed(const std::string& name, Size drawn) {
+    followGeneration();
     auto it = byName_.find(name);
     if (it == byName_.end()) {
         Named n;
@@ -475,6 +479,7 @@ void DrawListBuilder::settle(const std::string& name, Named& n, Size drawn) {
 }
 
 void DrawListBuilder::remakeSettled() {
+    followGeneration();
     for (const auto& [name, drawn] : remakes_) {
         const auto it = byName_.find(name);
         if (it != byName_.end()) {
@@ -491,6 +496,7 @@ const PictureRegion& DrawListBuilder::particlePicture(const ParticleSystem& ps) 
     if (!cfg.textureFile.empty()) {
         pic = pictureNamed(cfg.textureFile, {});
     } else if (!cfg.textureData.empty()) {
+        followGeneration();
         auto it = embeddedByEmitter_.find(ps.file());
         if (it == embeddedByEmitter_.end()) {
             const std::string key = "embedded picture of " + Assets::fullPath(ps.file());

@@ -85,6 +85,9 @@ private:
     };
     // The texels a node's content would cover drawn through `m`.
     static Size drawnSize(const AffineTransform& m, Size content);
+    // The regions looked up before are forgotten when the source says some may have become
+    // invalid (its generation moved): called before any of them is used.
+    void followGeneration();
     // The picture a node names, drawn at `drawn` texels (0 x 0: not known).
     const PictureRegion* pictureNamed(const std::string& name, Size drawn);
     // Pre-scaled pictures: notes a drawing at another size than the picture's.
@@ -118,7 +121,7 @@ private:
     bool askPending_ = false; // the running scene's pictures are to be asked for
     bool loading_ = false;    // and they are still coming
     float revealFrom_ = 0;    // the fade's black when they were all there (held until then)
-    unsigned generation_ = 0; // the source's, when the names were looked up
+    unsigned generation_ = 0; // the source's, when the regions in byName_ were looked up
     std::unordered_set<std::string> upcomingAsked_;
     std::unordered_set<std::string> keep_;
 };

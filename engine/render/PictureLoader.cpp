@@ -142,6 +142,7 @@ void PictureLoader::ask(PictureJob job) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         ++outstanding_[job.key];
+        job.epoch = epoch_;
         queue_.push_back(std::move(job));
     }
     wake_.notify_one();
@@ -230,7 +231,9 @@ bool PictureLoader::waitForAny(double seconds) {
 
 void PictureLoader::cancelAll() {
     std::lock_guard<std::mutex> lock(mutex_);
-    // What the worker is on now still arrives; it is dropped as no longer asked for.
+    // What a worker is on now is dropped when it is done, even if its key is asked for again
+    // meanwhile (that is another job).
+    ++epoch_;
     queue_.clear();
     done_.clear();
     outstanding_.clear();
@@ -248,7 +251,7 @@ void PictureLoader::work() {
         lock.unlock();
         PreparedPicture p = preparePicture(job);
         lock.lock();
-        if (outstanding_.count(p.key) != 0) {
+        if (job.epoch == epoch_) {
             done_.push_back(std::move(p));
         }
         ready_.notify_all();

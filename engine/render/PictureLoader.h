@@ -27,6 +27,7 @@ struct PictureJob {
     int width = 0, height = 0; // its load size
     bool framed = false;       // for a shared page: its edge repeated one pixel outwards
     int shrink = 1;            // decoded that many times smaller (see decodePng)
+    unsigned epoch = 0;        // the loader's, when it was asked for (set by ask())
 };
 
 struct PreparedPicture {
@@ -54,6 +55,7 @@ public:
 
     void ask(PictureJob job);
     bool asked(const std::string& key) const;
+    bool threaded() const { return threaded_; }
     // Nothing asked is still being prepared or waiting to be taken.
     bool idle() const;
     // A prepared picture, in the order asked, if one is ready.
@@ -64,7 +66,7 @@ public:
     // Waits until a picture is ready or `seconds` have passed (without workers: makes the next
     // one); true when one is.
     bool waitForAny(double seconds);
-    // Forgets what was asked and not taken yet.
+    // Forgets what was asked and not taken yet; what a worker is making now never comes back.
     void cancelAll();
 
 private:
@@ -77,6 +79,7 @@ private:
     std::deque<PreparedPicture> done_;
     std::unordered_map<std::string, int> outstanding_; // asked and not taken, by key
     bool stop_ = false;
+    unsigned epoch_ = 0; // moves on with each cancelAll()
     std::vector<std::thread> workers_;
 };
 

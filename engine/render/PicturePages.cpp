@@ -161,7 +161,7 @@ std::optional<PictureJob> PicturePages::job(const std::string& key, std::string 
 }
 
 void PicturePages::request(const std::string& path, Size drawn) {
-    if (lookUp(path) || loader_.asked(path)) {
+    if (lookUp(path) || inFlight(path)) {
         return;
     }
     std::string bytes;
@@ -213,7 +213,8 @@ const PagedPicture* PicturePages::remake(const std::string& path, Size drawn) {
     }
     const PagedPicture& pic = **known;
     const std::optional<Size> decoded = Assets::pictureSize(path);
-    if (!decoded || loader_.asked(path)) {
+    if (!decoded || inFlight(path)) {
+        // One new version at a time: the one on its way may already be at this size.
         return *known;
     }
     // Its own page (or slot) goes when the new one takes its place.
@@ -223,7 +224,7 @@ const PagedPicture* PicturePages::remake(const std::string& path, Size drawn) {
         loadSize(static_cast<int>(decoded->width), static_cast<int>(decoded->height), drawn), own);
     std::string bytes;
     if (size && (size->w != pic.rect.w || size->h != pic.rect.h) && readPicture(path, bytes)) {
-        // Installed in its place when it is ready; the one it has is drawn until then.
+        // It takes the old one's place when it is uploaded; the old one is drawn until then.
         if (std::optional<PictureJob> j = job(path, std::move(bytes), *decoded, drawn, own)) {
             loader_.ask(std::move(*j));
         }
@@ -242,7 +243,7 @@ const PagedPicture* PicturePages::pictureFromMemory(const std::string& key,
         log(LogPriority::Warn, "render", "cannot decode %s (%s)", key.c_str(), why);
         return refuse(key);
     }
-    if (!loader_.asked(key)) {
+    if (!inFlight(key)) {
         std::optional<PictureJob> j =
             job(key, bytes, {static_cast<float>(header->width), static_cast<float>(header->height)},
                 {});
@@ -264,6 +265,9 @@ bool PicturePages::installReady(double seconds) {
         return seconds -
                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     };
+    // Without workers nothing is made unless it is made here: one picture at least each call,
+    // however short the time, so that pictures asked for while a scene runs alone come too.
+    bool madeOne = loader_.threaded();
     for (;;) {
         while (std::optional<PreparedPicture> p = loader_.take()) {
             held_.push_back(std::move(*p));
@@ -278,10 +282,11 @@ bool PicturePages::installReady(double seconds) {
             } while (!uploads_.empty() && left() > 0);
             return uploads_.empty();
         }
-        if (!(left() > 0)) {
+        if (!(left() > 0) && madeOne) {
             return false;
         }
-        loader_.waitForAny(left());
+        madeOne = true;
+        loader_.waitForAny(std::max(0.0, left()));
     }
 }
 
@@ -331,13 +336,14 @@ void PicturePages::dropUploads(const std::unordered_set<std::string>* keep) {
 }
 
 bool PicturePages::coming(const std::string& path) const {
-    if (lookUp(path)) {
-        return false;
-    }
-    const auto is = [&](const auto& p) { return p.key == path; };
-    return loader_.asked(path) || std::any_of(held_.begin(), held_.end(), is) ||
+    return !lookUp(path) && inFlight(path);
+}
+
+bool PicturePages::inFlight(const std::string& key) const {
+    const auto is = [&](const PreparedPicture& p) { return p.key == key; };
+    return loader_.asked(key) || std::any_of(held_.begin(), held_.end(), is) ||
            std::any_of(uploads_.begin(), uploads_.end(),
-                       [&](const Upload& u) { return u.picture.key == path; });
+                       [&](const Upload& u) { return u.picture.key == key; });
 }
 
 void PicturePages::finishLoads() {
@@ -393,10 +399,8 @@ void PicturePages::install(std::vector<PreparedPicture>& ready) {
             log(LogPriority::Warn, "render", "%s%s is damaged but drawn (%s)", noun, p.key.c_str(),
                 p.why.c_str());
         }
-        // A picture made anew takes the place of the one it had.
-        if (release(p.key)) {
-            ++generation_;
-        }
+        // A picture made anew is placed beside the one it had, whose place it takes when it is
+        // uploaded (remember()).
         if (!p.framed) {
             // Its page is made when it is uploaded.
             const PixelRect whole{0, 0, p.pixels.width, p.pixels.height};
@@ -516,8 +520,9 @@ std::optional<const PagedPicture*> PicturePages::lookUp(const std::string& key) 
 
 const PagedPicture* PicturePages::refuse(const std::string& key) {
     unreserve(key);
-    byKey_[key] = nullptr;
-    return nullptr;
+    // A picture that could not be made anew keeps the one it has.
+    const auto it = byKey_.try_emplace(key, nullptr).first;
+    return it->second.get();
 }
 
 bool PicturePages::decodable(const std::string& bytes, const std::string& key) {
@@ -581,10 +586,18 @@ PagedPicture PicturePages::regionOf(int page, const PixelRect& r) const {
 
 const PagedPicture* PicturePages::remember(const std::string& key, const Placement& at,
                                            bool opaque) {
-    auto& entry = byKey_[key];
-    entry = std::make_unique<PagedPicture>(regionOf(at.page, at.rect));
-    entry->slot = at.slot;
-    entry->opaque = opaque;
+    PagedPicture made = regionOf(at.page, at.rect);
+    made.slot = at.slot;
+    made.opaque = opaque;
+    std::unique_ptr<PagedPicture>& entry = byKey_[key];
+    if (entry == nullptr) {
+        entry = std::make_unique<PagedPicture>(made);
+    } else {
+        // Made anew: the one it had gives back its place, and what was handed out for it shows
+        // the new one from now on.
+        freePlace(*entry);
+        *entry = made;
+    }
     return entry.get();
 }
 
@@ -695,22 +708,15 @@ void PicturePages::dropAllPages() {
     }
 }
 
-bool PicturePages::release(const std::string& key) {
-    const auto it = byKey_.find(key);
-    if (it == byKey_.end() || it->second == nullptr) {
-        return false;
-    }
-    const int number = it->second->page;
-    Page& page = pages_[static_cast<std::size_t>(number)];
+void PicturePages::freePlace(const PagedPicture& pic) {
+    Page& page = pages_[static_cast<std::size_t>(pic.page)];
     --page.pictures;
     if (page.shared) {
-        page.freeSlots.push_back(it->second->slot);
+        page.freeSlots.push_back(pic.slot);
     }
-    byKey_.erase(it);
     if (page.live && page.pictures <= 0) {
-        dropPage(number);
+        dropPage(pic.page);
     }
-    return true;
 }
 
 void PicturePages::dropEmptyPages() {
@@ -724,24 +730,20 @@ void PicturePages::dropEmptyPages() {
 
 void PicturePages::keepOnly(const std::unordered_set<std::string>& keep) {
     dropUploads(&keep);
+    bool dropped = false;
     for (auto it = byKey_.begin(); it != byKey_.end();) {
         const PagedPicture* pic = it->second.get();
         if (pic == nullptr || it->first == kSoftDotKey || keep.count(it->first) != 0) {
             ++it;
             continue;
         }
-        Page& page = pages_[static_cast<std::size_t>(pic->page)];
-        --page.pictures;
-        if (page.shared) {
-            page.freeSlots.push_back(pic->slot);
-        }
+        freePlace(*pic);
         it = byKey_.erase(it);
+        dropped = true;
     }
-    for (int i = 0; i < pageCount(); ++i) {
-        const Page& p = pages_[static_cast<std::size_t>(i)];
-        if (p.live && p.pictures <= 0) {
-            dropPage(i);
-        }
+    dropEmptyPages();
+    if (dropped) {
+        ++generation_;
     }
 }
 

@@ -82,14 +82,16 @@ public:
     // The picture at `path` (a full path), read, decoded, made at its load size, placed and
     // uploaded on first use; nullptr when it cannot be drawn (logged once per path).
     const PagedPicture* picture(const std::string& path, Size drawn = {}) override;
-    // Asked for again when its load size for `drawn` differs from the one it has: the new one
-    // takes its place once installed (the old one is drawn until then).
+    // Asked for again when its load size for `drawn` differs from the one it has (and no new
+    // version is on its way already): the new one takes its place once uploaded, in the
+    // PagedPicture handed out for it (the old one is drawn until then).
     const PagedPicture* remake(const std::string& path, Size drawn) override;
     // Reads the picture and has it made (off the main thread where there are threads); it is
     // placed by installReady() or when it is first asked for with picture().
     void request(const std::string& path, Size drawn) override;
-    // Waits at most `seconds` for what was asked for; once all of it is made, places and uploads
-    // it together and says true.
+    // Waits at most `seconds` for what was asked for (without worker threads, makes one picture
+    // at least, whatever the time); once all of it is made, places and uploads it together and
+    // says true.
     bool installReady(double seconds) override;
     bool coming(const std::string& path) const override;
     // Places everything asked for, waiting as long as it takes.
@@ -214,10 +216,13 @@ private:
     void dropEmptyPages();
     // Keeps the picture placed at `at`, uploading its pixels.
     const PagedPicture* keep(const PreparedPicture& p, const Placement& at);
-    // Forgets the picture kept under `key` (its slot freed, its page dropped when it was the
-    // last); false when there is none.
-    bool release(const std::string& key);
-    // Keeps the picture placed at `at` under `key`.
+    // The slot (or own page) a kept picture takes is given back, its page dropped when it was the
+    // last there.
+    void freePlace(const PagedPicture& pic);
+    // A picture for `key` is being made, placed or uploaded.
+    bool inFlight(const std::string& key) const;
+    // Keeps the picture placed at `at` under `key`: a key kept already keeps its PagedPicture,
+    // which takes the new place (the old one is given back).
     const PagedPicture* remember(const std::string& key, const Placement& at, bool opaque);
     void dropAllPages();
 
@@ -232,7 +237,9 @@ private:
 
     PageTextures& textures_;
     std::vector<Page> pages_;
-    // Failures are kept as nullptr.
+    // Failures are kept as nullptr. A key's PagedPicture stays where it is until the key is
+    // dropped (keepOnly, setScale; generation_ moves then): pointers to it stay valid while the
+    // picture is made anew.
     std::unordered_map<std::string, std::unique_ptr<PagedPicture>> byKey_;
     PagedPicture softDot_;
     bool hasSoftDot_ = false;

@@ -12,6 +12,7 @@
 #include "engine/nodes/Sprite.h"
 #include "engine/particles/ParticleSystem.h"
 #include "engine/render/DrawListBuilder.h"
+#include "engine/render/PicturePages.h"
 
 #include <algorithm>
 #include <cmath>
@@ -490,3 +491,61 @@ TEST_F(DrawListTest, TheFadeGoesOnTopOfTheSceneItShows) {
 }
 
 } // namespace
+
+// The pages themselves (no worker threads: a picture made a frame), pictures made at their drawn
+// size. A picture drawn larger for a while is made anew while two animations' frames are made
+// too, so that its new version waits among them long enough to be asked for again; every frame
+// draws it from the place the pages hold for it now, and it is made anew once.
+TEST_F(DrawListTest, APictureMadeAnewWhileItIsDrawnIsAlwaysDrawnFromItsPlaceNow) {
+    struct Textures : PageTextures {
+        std::vector<PixelRect> uploads;
+        bool createTexture(int, int, int) override { return true; }
+        void updateTexture(int, const PixelRect& r, const std::uint8_t*) override {
+            uploads.push_back(r);
+        }
+        void freeTexture(int) override {}
+    } textures;
+    PicturePages pages(textures);
+    pages.setScale(1, 1);
+    builder_.setOptions({.preScaledPictures = true});
+    const auto frames = [](char letter) {
+        std::vector<std::string> names;
+        for (int i = 0; i < 12; ++i) {
+            names.push_back(std::string(1, letter) + std::to_string(i) + ".png");
+            writePng(names.back(), 10, 10);
+        }
+        return names;
+    };
+    Sprite* grown = sprite("a.png", {100.3f, 100.4f}); // 40 x 20
+    Sprite* first = sprite("b.png", {500, 300});
+    Sprite* second = sprite("b.png", {700, 300});
+    const std::string path = Assets::fullPath("a.png");
+    const auto frame = [&] {
+        step();
+        builder_.build(director(), 1024, 768, pages, list_);
+        const PagedPicture* now = pages.picture(path, {});
+        ASSERT_NE(now, nullptr);
+        const DrawVertex& v = list_.vertices.front(); // a.png's bottom-left corner
+        ASSERT_EQ(list_.commands.front().page, now->page);
+        ASSERT_EQ((std::vector<float>{v.u, v.v}), (std::vector<float>{now->u0, now->v1}));
+    };
+    frame();
+    grown->setScale(1.5f);
+    first->runAction(RepeatForever::create(Animate::create(frames('f'), 1.0f)));
+    for (int i = 0; i < DrawListBuilder::kSettledDrawings + 2; ++i) {
+        frame(); // made anew from here on, behind the first animation's frames
+    }
+    second->runAction(RepeatForever::create(Animate::create(frames('g'), 1.0f)));
+    for (int i = 0; i < 60 && !HasFatalFailure(); ++i) {
+        frame();
+    }
+    const DrawVertex* v = list_.vertices.data();
+    EXPECT_EQ((std::vector<float>{v[0].x, v[1].x, v[3].y, v[0].y}),
+              (std::vector<float>{70, 130, 653, 683}))
+        << "copied at its new size, 60 x 30";
+    EXPECT_EQ(std::count_if(textures.uploads.begin(), textures.uploads.end(),
+                            [](const PixelRect& r) { return r.w == 62 && r.h == 32; }),
+              1)
+        << "made anew once (framed on its shared page)";
+    EXPECT_EQ(pages.pictureCount(), 2 + 24) << "every frame of both animations came";
+}
