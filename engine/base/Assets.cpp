@@ -36,6 +36,24 @@ std::string defaultRoot() {
     return (exe.parent_path() / "assets").string();
 }
 
+// A folder named from the working directory, named from the root instead, so that a full path
+// made from it is full: made full again, it names the same file.
+std::string absoluteDir(const std::string& dir) {
+    if (dir.empty() || dir.front() == '/') {
+        return dir;
+    }
+    std::error_code ec;
+    const std::filesystem::path full = std::filesystem::absolute(dir, ec);
+    if (ec) {
+        return dir;
+    }
+    std::string named = full.lexically_normal().string();
+    while (named.size() > 1 && named.back() == '/') {
+        named.pop_back();
+    }
+    return named;
+}
+
 std::uint32_t bigEndian32(const unsigned char* p) {
     return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) |
            std::uint32_t(p[3]);
@@ -130,7 +148,7 @@ std::size_t pngImageDataBytes(const PngHeader& header) {
 void Assets::setRoot(const std::string& dir) {
     AssetState& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
-    s.root = dir;
+    s.root = absoluteDir(dir);
     s.rootSet = true;
     // The same names now mean other files.
     s.sizes.clear();
@@ -140,7 +158,7 @@ const std::string& Assets::root() {
     AssetState& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
     if (!s.rootSet) {
-        s.root = defaultRoot();
+        s.root = absoluteDir(defaultRoot());
         s.rootSet = true;
     }
     return s.root;

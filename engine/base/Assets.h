@@ -35,6 +35,8 @@ std::size_t pngImageDataBytes(const PngHeader& header);
 
 class Assets {
 public:
+    // A folder named from the working directory is kept as its absolute name (it names the same
+    // folder after a change of directory, and a full path made from it is full).
     static void setRoot(const std::string& dir);
     static const std::string& root();
     // root/name, or name itself when it is absolute.

@@ -573,8 +573,18 @@ def case_play(binary, outdir, assets):
 def case_shot_menu(binary, outdir, assets):
     rc, _, err = run(binary, outdir, "shot_menu.script", "--offscreen")
     expect_ok(rc, err)
-    check_shot(outdir, assets, "menu.png", "menu.json", "MainScreen",
-               ["background", "title", "playButton", "plane"])
+    _, shot = check_shot(outdir, assets, "menu.png", "menu.json", "MainScreen",
+                         ["background", "title", "playButton", "plane"])
+    # The same pictures from the same folder named from the working directory.
+    relative = os.path.join(outdir, "relative")
+    os.makedirs(relative)
+    rc, _, err = run(binary, relative, "shot_menu.script", "--offscreen", "--assets",
+                     os.path.relpath(os.path.realpath(assets), relative), clean=False)
+    expect_ok(rc, err)
+    check("cannot" not in err, f"a picture was missing with a relative folder:\n{err[:400]}")
+    again = pngread.read(os.path.join(relative, "menu.png"))
+    check(shot is not None and again.rgba == shot.rgba,
+          "the menu drawn from a relative assets folder differs")
 
 
 def case_shot_level_select(binary, outdir, assets):
