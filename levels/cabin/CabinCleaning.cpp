@@ -12,6 +12,7 @@
 #include "engine/particles/ParticleSystem.h"
 #include "levels/common/Grow.h"
 #include "levels/common/HintArrow.h"
+#include "levels/common/Miss.h"
 #include "levels/common/Park.h"
 #include "levels/common/Rub.h"
 #include "levels/common/SoundGate.h"
@@ -33,7 +34,6 @@ constexpr const char* kDropSound = "put in dust bin.mp3";
 constexpr const char* kRubSound = "soap rub.mp3";
 constexpr float kRubSoundSeconds = 1.28f;
 constexpr const char* kTapSound = "tree tap.mp3";
-constexpr const char* kMissSound = "miss.mp3"; // a thing let go that goes home undone
 
 constexpr int kItemZ = 8;
 constexpr int kCarriedZ = 10;
@@ -535,7 +535,7 @@ void CabinCleaning::levelTouchEnded(engine::Touch*) {
             }
             soapBubbles->stop();
             if (!toolWorked_) {
-                playSound(kMissSound);
+                playMiss();
             }
             glideHome(panelItems[currentTool], panelItemHomes[currentTool]);
             if (currentTool == kFloorTool) {
@@ -548,7 +548,7 @@ void CabinCleaning::levelTouchEnded(engine::Touch*) {
         return;
     }
     scheduleItemHints();
-    playSound(kMissSound);
+    playMiss();
     engine::Sprite* dustbin = panelItems[kDustbin];
     dustbin->stopAllActions();
     dustbin->setScale(1.0f);

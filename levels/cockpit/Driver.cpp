@@ -12,6 +12,7 @@
 #include "engine/particles/ParticleSystem.h"
 #include "levels/common/Grow.h"
 #include "levels/common/HintArrow.h"
+#include "levels/common/Miss.h"
 #include "levels/common/Park.h"
 #include "levels/common/Popup.h"
 #include "levels/common/Rub.h"
@@ -73,7 +74,6 @@ constexpr std::uint8_t kScrewFalling = 254;
 constexpr std::uint8_t kScrewHole = 0;
 constexpr std::uint8_t kScrewBackIn = 253;
 constexpr const char* kScrewSound = "color_lump_disappear.mp3";
-constexpr const char* kMissSound = "miss.mp3"; // a thing let go that goes home undone
 constexpr float kScrewHold = 0.5f;
 constexpr Vec2 kScrewDrop{0, -150};
 constexpr float kScrewDropSeconds = 1.0f;
@@ -597,7 +597,7 @@ void Driver::levelTouchEnded(engine::Touch*) {
 void Driver::letGoOfTool() {
     // A screwdriver still in hand has taken no screw out: each screw sends it home itself.
     if (WhichToolTouch != kCloth || !clothWiped_) {
-        playSound(kMissSound);
+        playMiss();
     }
     toolIcons[WhichToolTouch]->runAction(
         engine::MoveTo::create(kToolHomeSeconds, toolHomes[WhichToolTouch]));
@@ -609,7 +609,7 @@ void Driver::letGoOfTool() {
 }
 
 void Driver::letGoOfWireEnd(int wire, bool left) {
-    playSound(kMissSound);
+    playMiss();
     wireTails[wire]->stop();
     park(wireTails[wire]);
     if (left) {
@@ -622,7 +622,7 @@ void Driver::letGoOfWireEnd(int wire, bool left) {
 }
 
 void Driver::letGoOfPlateScrew() {
-    playSound(kMissSound);
+    playMiss();
     plateScrews[heldPlateScrew]->runAction(
         engine::MoveTo::create(kPlateScrewHomeSeconds, plateScrewHomes[heldPlateScrew]));
     heldPlateScrew = -1;

@@ -11,6 +11,7 @@
 #include "engine/nodes/Layer.h"
 #include "engine/particles/ParticleSystem.h"
 #include "levels/common/HintArrow.h"
+#include "levels/common/Miss.h"
 #include "levels/common/Park.h"
 #include "levels/common/Popup.h"
 #include "levels/common/Rub.h"
@@ -167,7 +168,6 @@ constexpr float kReturnHold = 0.5f;
 constexpr float kJobHold = 1.0f;
 constexpr float kRepairHold = 2.0f;
 constexpr int kFanSprayUsed = 1; // the fan spray picture's tag once it has opened the popup
-constexpr const char* kMissSound = "miss.mp3"; // a thing let go that goes home undone
 
 // --- the finale --------------------------------------------------------------------------------
 // Once the celebration has begun, the plane rolls a little towards its nose (on the left),
@@ -373,7 +373,7 @@ void Exterior::levelTouchMoved(engine::Touch*) {
 void Exterior::levelTouchEnded(engine::Touch*) {
     playSFX("");
     if ((!checkWhichTool(-1) && !toolWorked_) || draggedItem != 0) {
-        playSound(kMissSound);
+        playMiss();
     }
     toolTouchEnd();
 }

@@ -7,6 +7,7 @@
 #include "engine/actions/Actions.h"
 #include "engine/nodes/Sprite.h"
 #include "levels/common/Grow.h"
+#include "levels/common/Miss.h"
 
 #include <string>
 
@@ -50,7 +51,6 @@ constexpr float kFindHoldSeconds = 3.0f;
 constexpr float kPulseScale = 1.1f;
 constexpr float kPulseStepSeconds = 0.2f;
 constexpr float kReturnSeconds = 0.2f;
-constexpr const char* kMissSound = "miss.mp3";
 constexpr float kJumpSeconds = 1.0f;
 constexpr float kJumpHeight = 100.0f;
 
@@ -142,7 +142,7 @@ void HiddenEx::levelTouchMoved(engine::Touch*) {
 
 void HiddenEx::levelTouchEnded(engine::Touch*) {
     if (holdingMagnifier == 1) {
-        playSound(kMissSound); // it goes home without a find
+        playMiss(); // it goes home without a find
         magnifier->runAction(engine::MoveTo::create(kReturnSeconds, magnifierHome));
         holdingMagnifier = 0;
     }

@@ -8,6 +8,7 @@
 #include "engine/base/Random.h"
 #include "engine/nodes/Sprite.h"
 #include "engine/particles/ParticleSystem.h"
+#include "levels/common/Miss.h"
 #include "levels/common/Park.h"
 
 #include <string>
@@ -87,7 +88,6 @@ constexpr ServePlace kServePlaces[kPlaces] = {
 constexpr float kHopSeconds = 0.25f;
 constexpr float kHopHeight = 14.0f;
 constexpr const char* kHappySound = "passenger happy.mp3";
-constexpr const char* kMissSound = "miss.mp3";
 
 constexpr const char* kPanelImage = "E_Panel.png";
 constexpr float kPanelY = 95.0f; // at half the design width
@@ -244,7 +244,7 @@ void Eating::levelTouchEnded(engine::Touch*) {
     if (heldMealItem == -1) {
         return;
     }
-    playSound(kMissSound);
+    playMiss();
     mealItems[index(heldMealItem)]->runAction(
         engine::MoveTo::create(kHomeSeconds, mealItemHomes[index(heldMealItem)]));
     heldMealItem = -1;
