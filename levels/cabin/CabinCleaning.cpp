@@ -576,13 +576,9 @@ std::optional<HintMove> CabinCleaning::nextMove() const {
         }
         return std::nullopt;
     }
-    // The tool shown on the panel, to the first of its dirt still there.
-    const auto dirty = [](const engine::Sprite* d) {
-        return d->opacity() > 0 && d->scaleX() > 0.0f;
-    };
     // The tool in use, if a touch that ended while touches were held left one (the next touch
-    // takes it again), else the one shown on the panel.
-    const engine::Sprite* target = nullptr;
+    // takes it again), else the one shown on the panel, carried to the first of its dirt still
+    // there.
     int tool = currentTool;
     for (int k = kWallTool; k <= kFloorTool && tool == kNoTool; ++k) {
         if (panelItems[k]->scaleX() > 0.0f) {
@@ -592,6 +588,10 @@ std::optional<HintMove> CabinCleaning::nextMove() const {
     if (tool == kNoTool || panelItems[tool]->numberOfRunningActions() > 0) {
         return std::nullopt;
     }
+    const auto dirty = [](const engine::Sprite* d) {
+        return d->opacity() > 0 && d->scaleX() > 0.0f;
+    };
+    const engine::Sprite* target = nullptr;
     switch (tool) {
     case kWallTool:
         for (const engine::Sprite* d : wallDusts) {

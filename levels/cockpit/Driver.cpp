@@ -653,7 +653,7 @@ std::optional<HintMove> Driver::nextMove() const {
         }
         return std::nullopt;
     }
-    const auto firstAt = [](const std::vector<engine::Sprite*>& screws, std::uint8_t opacity) {
+    const auto firstAt = [](const auto& screws, std::uint8_t opacity) -> const engine::Sprite* {
         const auto it = std::find_if(screws.begin(), screws.end(), [&](const engine::Sprite* s) {
             return s->opacity() == opacity && idle(s);
         });
@@ -661,11 +661,9 @@ std::optional<HintMove> Driver::nextMove() const {
     };
     if (!isParked(plate) && idle(plate)) {
         const engine::Sprite* hole = firstAt(slotScrews, kScrewHole);
-        const auto screw =
-            std::find_if(plateScrews.begin(), plateScrews.end(),
-                         [](const engine::Sprite* s) { return s->opacity() == kReady && idle(s); });
-        if (hole && screw != plateScrews.end()) {
-            return HintMove::carry((*screw)->position(), hole->position(), (*screw)->texture(),
+        const engine::Sprite* screw = firstAt(plateScrews, kReady);
+        if (hole && screw) {
+            return HintMove::carry(screw->position(), hole->position(), screw->texture(),
                                    kPlateScrewFromFinger);
         }
     }

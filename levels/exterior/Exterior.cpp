@@ -642,9 +642,7 @@ std::optional<HintMove> Exterior::nextMove() const {
         }
         return nullptr;
     };
-    const auto centreOf = [](const Rect& area) {
-        return Vec2{area.origin.x + area.size.width / 2, area.origin.y + area.size.height / 2};
-    };
+    const auto centreOf = [](const Rect& area) { return Vec2{area.midX(), area.midY()}; };
     const engine::Sprite* used = useTools[currentStep];
     switch (currentStep) {
     case Foam:
@@ -697,7 +695,6 @@ void Exterior::pickPopupItem() {
         if (hits(popupItems[i], touchPoint) && popupItems[i]->scaleX() > 0.0f &&
             popupItems[i]->numberOfRunningActions() == 0) {
             draggedItem = i;
-            toolWorked_ = false;
             TapItem();
             if (i == 1) {
                 iceSprayEmitter->setPosition(popupItems[i]->position() + kSprayNozzle);
