@@ -42,8 +42,6 @@ constexpr float kCurtainFrameSeconds = 0.2f;
 constexpr float kCurtainWaitSeconds = 0.7f;
 constexpr float kCurtainShrinkSeconds = 1.0f;
 constexpr unsigned kCurtainZ = 15;
-constexpr const char* kAwaitAssetsKey = "AwaitAssets";
-constexpr float kAwaitAssetsSeconds = 0.1f;
 constexpr float kWideBackgroundScaleX = 1.27f;
 
 // Button offsets from the screen edges; the inset pushes them outward.
@@ -239,18 +237,12 @@ std::optional<HintMove> LevelScreen::nextMove() const {
 }
 
 void LevelScreen::awaitAssets() {
-    KeepTouchOFF();
     loadingCurtain->stopAllActions();
     loadingCurtain->setScale(1.0f);
     std::vector<std::string> frames(kCurtainFrames.begin(), kCurtainFrames.end());
     loadingCurtain->runAction(engine::RepeatForever::create(
         engine::Animate::create(std::move(frames), kCurtainFrameSeconds)));
-    schedule(kAwaitAssetsKey, kAwaitAssetsSeconds, [this] {
-        if (!engine::Assets::arriving(kLevelsPack)) {
-            unschedule(kAwaitAssetsKey);
-            LevelRedirect();
-        }
-    });
+    awaitPack(kLevelsPack, [this] { LevelRedirect(); });
 }
 
 void LevelScreen::LevelRedirect() {

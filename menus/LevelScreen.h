@@ -35,6 +35,7 @@ private:
     void createThumbnails();
     void createButtons();
     void runLoadingCurtain();
+    // The loading curtain turns, input off, until the levels' pack is there; then LevelRedirect.
     void awaitAssets();
     void setPageButtons();
 

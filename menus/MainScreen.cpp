@@ -11,7 +11,6 @@
 #include "bridge/BridgeClass.h"
 #include "engine/actions/Actions.h"
 #include "engine/audio/AudioEngine.h"
-#include "engine/base/Assets.h"
 #include "engine/director/Director.h"
 #include "menus/LevelScreen.h"
 
@@ -90,8 +89,6 @@ constexpr const char* kPlaySound = "sparkle.mp3";
 constexpr float kPlayHoldSeconds = 2.0f;
 constexpr float kPlayLeaveDelay = 0.5f;
 constexpr float kLevelSelectFade = 1.0f;
-constexpr const char* kAwaitMenusKey = "AwaitMenus";
-constexpr float kAwaitAssetsSeconds = 0.1f;
 constexpr float kStoreButtonHoldSeconds = 0.5f;
 constexpr std::uint8_t kArmed = 255;
 constexpr std::uint8_t kLocked = 254;
@@ -232,13 +229,8 @@ void MainScreen::createSoundButton() {
 
 void MainScreen::leaveForLevelSelect() {
     // In the browser level select's pictures follow the main menu's: should the child get there
-    // first, the menu waits for them with all input off.
-    if (engine::Assets::arriving(kMenusPack)) {
-        KeepTouchOFF();
-        scheduleOnce(kAwaitMenusKey, kAwaitAssetsSeconds, [this] { leaveForLevelSelect(); });
-        return;
-    }
-    replaceSceneWith(LevelScreen::createScene, kLevelSelectFade);
+    // first, the menu waits for them.
+    awaitPack(kMenusPack, [] { replaceSceneWith(LevelScreen::createScene, kLevelSelectFade); });
 }
 
 void MainScreen::serveTap() {

@@ -4,6 +4,7 @@
 #include "app/Helpers.h"
 #include "app/ScreenSupport.h"
 #include "engine/actions/Actions.h"
+#include "engine/base/Assets.h"
 #include "engine/base/Random.h"
 #include "engine/director/Director.h"
 
@@ -12,6 +13,8 @@ namespace {
 constexpr float kInputDelaySeconds = 2.0f;
 constexpr const char* kRegisterKey = "setTouchRegister";
 constexpr const char* kEnableKey = "EnableTouch";
+constexpr const char* kAwaitPackKey = "AwaitPack";
+constexpr float kAwaitPackSeconds = 0.1f; // how often a screen that waits for a pack looks
 constexpr float kWobbleMinDegrees = 1.0f;
 constexpr float kWobbleMaxDegrees = 5.0f;
 // Above every thing of either menu (the loading curtain is at 15).
@@ -61,6 +64,20 @@ void MenuLayer::HoldTouchOFF(float seconds) {
 void MenuLayer::KeepTouchOFF() {
     DisableTouch();
     unschedule(kEnableKey);
+}
+
+void MenuLayer::awaitPack(const char* pack, std::function<void()> then) {
+    if (!engine::Assets::arriving(pack)) {
+        then();
+        return;
+    }
+    KeepTouchOFF();
+    schedule(kAwaitPackKey, kAwaitPackSeconds, [this, pack, then = std::move(then)] {
+        if (!engine::Assets::arriving(pack)) {
+            unschedule(kAwaitPackKey);
+            then();
+        }
+    });
 }
 
 void MenuLayer::DisableTouch() {

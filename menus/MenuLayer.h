@@ -9,6 +9,7 @@
 #include "engine/nodes/Layer.h"
 #include "engine/nodes/Sprite.h"
 
+#include <functional>
 #include <optional>
 
 class MenuLayer : public engine::Layer {
@@ -49,6 +50,10 @@ protected:
     void startIdleHint();
     // What a child who waits should do here; nothing: no hint.
     virtual std::optional<HintMove> nextMove() const = 0;
+    // Runs `then` once the pack of assets `pack` is there (at once when it is): in the browser a
+    // child may get to a screen's way on before its pictures and sounds, and all app input stays
+    // off meanwhile (KeepTouchOFF).
+    void awaitPack(const char* pack, std::function<void()> then);
 
     engine::Vec2 touchPoint;
     float inset = 0.0f;
