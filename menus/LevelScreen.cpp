@@ -119,32 +119,23 @@ bool LevelScreen::init() {
 
 void LevelScreen::createThumbnails() {
     const engine::Size win = designSize();
-    for (int i = 0; i <= lastIndex(); ++i) {
-        engine::Sprite* thumbnail =
-            createSprite(this, levelTable()[static_cast<std::size_t>(i)].thumbnail,
-                         {win.width / 2, win.height / 2}, 0, indexedName("thumbnails", i));
+    for (const LevelRow& row : levelTable()) {
+        const int i = row.number - 1;
+        engine::Sprite* thumbnail = createSprite(
+            this, row.thumbnail, {win.width / 2, win.height / 2}, 0, indexedName("thumbnails", i));
         thumbnail->setScale(0.0f);
         const engine::Size size = thumbnail->contentSize();
         engine::Sprite* lock = createSprite(
             thumbnail, kLockImage, {size.width / 2, size.height / 2}, 0, indexedName("locks", i));
-        lock->setOpacity(kHidden);
+        const bool locked = row.lockKey && !isSet(row.lockKey);
+        thumbnail->setOpacity(locked ? kDimmed : kShown);
+        lock->setOpacity(locked ? kShown : kHidden);
+        engine::Sprite* mark =
+            createSprite(thumbnail, kDoneImage, Vec2{size.width, size.height} + kDoneFromTopRight,
+                         0, indexedName("doneMarks", i));
+        mark->setOpacity(isSet(row.doneKey) ? kShown : kHidden);
         thumbnails.push_back(thumbnail);
         locks.push_back(lock);
-    }
-    for (const LevelRow& row : levelTable()) {
-        if (row.lockKey && !isSet(row.lockKey)) {
-            const auto i = static_cast<std::size_t>(row.number - 1);
-            thumbnails[i]->setOpacity(kDimmed);
-            locks[i]->setOpacity(kShown);
-        }
-    }
-    for (const LevelRow& row : levelTable()) {
-        const auto i = static_cast<std::size_t>(row.number - 1);
-        const engine::Size size = thumbnails[i]->contentSize();
-        engine::Sprite* mark = createSprite(thumbnails[i], kDoneImage,
-                                            Vec2{size.width, size.height} + kDoneFromTopRight, 0,
-                                            indexedName("doneMarks", static_cast<int>(i)));
-        mark->setOpacity(isSet(row.doneKey) ? kShown : kHidden);
         doneMarks.push_back(mark);
     }
 }
