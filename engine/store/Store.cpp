@@ -174,6 +174,17 @@ bool isPermissionError(int err) {
     return err == EACCES || err == EPERM || err == EROFS;
 }
 
+// Why nothing can be saved when the folder refuses this game (a permission error `err`).
+std::string unwritableFolder(int err) {
+    return "in a folder this game cannot write (" + std::string(std::strerror(err)) + ")";
+}
+
+// The folder the file at `path` is in ("." for a bare name).
+std::string folderOf(const std::string& path) {
+    const std::filesystem::path dir = std::filesystem::path(path).parent_path();
+    return dir.empty() ? std::string(".") : dir.string();
+}
+
 // The advisory lock beside the store, held while it lives. Never follows a symlink and only ever
 // locks a regular file; `problem` says why it is not held.
 class LockFile {
@@ -237,12 +248,9 @@ Store::Store(std::string path) : path_(std::move(path)) {
     values_ = std::move(read);
     if (saves_) {
         // A folder this game cannot write would fail every save; say so once, now.
-        const std::filesystem::path dir = std::filesystem::path(path_).parent_path();
-        const std::string dirName = dir.empty() ? std::string(".") : dir.string();
-        if (::faccessat(AT_FDCWD, dirName.c_str(), W_OK | X_OK, AT_EACCESS) != 0 &&
+        if (::faccessat(AT_FDCWD, folderOf(path_).c_str(), W_OK | X_OK, AT_EACCESS) != 0 &&
             isPermissionError(errno)) {
-            stopSaving("in a folder this game cannot write (" + std::string(std::strerror(errno)) +
-                       ")");
+            stopSaving(unwritableFolder(errno));
         }
     }
     if (saves_) {
@@ -486,7 +494,6 @@ bool Store::flush() {
 }
 
 bool Store::writeFile(const std::string& text) {
-    const std::filesystem::path dir = std::filesystem::path(path_).parent_path();
     // A name of our own, created afresh: nothing left at a fixed name (a symlink, another game's
     // half-written file) is followed, truncated or renamed.
     std::string tmp = path_ + kTempInfix + std::string(kTempRandomChars, 'X');
@@ -494,8 +501,7 @@ bool Store::writeFile(const std::string& text) {
     if (fd < 0) {
         const int err = errno;
         if (isPermissionError(err)) {
-            stopSaving("in a folder this game cannot write (" + std::string(std::strerror(err)) +
-                       ")");
+            stopSaving(unwritableFolder(err));
         } else {
             failed("cannot create a temporary file beside it (" + std::string(std::strerror(err)) +
                    ")");
@@ -520,16 +526,14 @@ bool Store::writeFile(const std::string& text) {
         err = errno;
         ::unlink(tmp.c_str());
         if (isPermissionError(err)) {
-            stopSaving("in a folder this game cannot write (" + std::string(std::strerror(err)) +
-                       ")");
+            stopSaving(unwritableFolder(err));
         } else {
             failed("rename from " + tmp + " failed (" + std::strerror(err) + ")");
         }
         return false;
     }
     // The rename itself is durable only once the directory is synced.
-    const std::string dirName = dir.empty() ? std::string(".") : dir.string();
-    const int dfd = ::open(dirName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dfd = ::open(folderOf(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         ::fsync(dfd);
         ::close(dfd);
