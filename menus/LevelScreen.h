@@ -47,6 +47,7 @@ private:
     std::vector<engine::Sprite*> locks;
     int currentIndex = 0;
     engine::Sprite* loadingCurtain = nullptr;
-    // Not in the original layout: one star per thumbnail, its child, shown once the level is done.
+    // After the game's own members: one star per thumbnail, its child, shown once the level is
+    // done.
     std::vector<engine::Sprite*> doneMarks;
 };

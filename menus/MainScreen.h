@@ -48,6 +48,6 @@ private:
     engine::Sprite* soundButton = nullptr;
     engine::Sprite* plane = nullptr;
     engine::Sprite* smoke = nullptr;
-    // Not in the original layout: the sun, cut out of the background so that it can wiggle.
+    // After the game's own members: the sun, cut out of the background so that it can wiggle.
     engine::Sprite* sun = nullptr;
 };

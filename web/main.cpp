@@ -229,6 +229,7 @@ void frame() {
             runner->beforeFrame(dt);
         }
     });
+    // The game's quit ends the loop (the launch sees to it); the page then hears the run ended.
     if (!going) {
         finish(0);
     } else if (!g.firstFrameShown) {
@@ -258,8 +259,7 @@ void start() {
     g.host->setOutsideLinks(harness::outsideLinks(g.options.start));
     // The game waits in the background under the grown-ups' gate.
     g.host->setOnGate([](bool shown) { gGame->platform->setGate(shown); });
-    // The game's quit ends the loop (the launch sees to it); the page then says it has ended.
-    // Screens the child reaches before their pictures and sounds wait for them (level select's
+    // Screens the child reaches before their pictures and sounds wait for them (the main menu's
     // play button, level select's loading curtain).
     for (const char* pack : {kMenusPack, kLevelsPack}) {
         engine::Assets::setArriving(pack, planecare_pack_pending(pack) != 0);
