@@ -47,9 +47,6 @@ public:
     std::function<void(Touch*, Event*)> onTouchEnded;
     std::function<void(Touch*, Event*)> onTouchCancelled;
 
-    // The id of the touch it follows, from the began it claimed to that touch's end.
-    std::optional<int> heldTouch() const { return held_; }
-
 private:
     friend class EventDispatcher;
     bool swallow_ = false;

@@ -47,8 +47,6 @@ public:
     // False when the path names something other than a regular file, or a file or folder this
     // process may not read or write: nothing is ever written.
     bool saves() const { return saves_; }
-    // Whether a set since the last save changed a value that flush() would write.
-    bool hasChanges() const { return !changed_.empty(); }
     // Called after every flush that saved the file (the browser copies the file to its lasting
     // storage then); nullptr: nothing.
     void setOnFlushed(std::function<void()> onFlushed) { onFlushed_ = std::move(onFlushed); }

@@ -59,10 +59,6 @@ std::string LevelFrame::typeName() const {
     return row_.screen;
 }
 
-int LevelFrame::levelNumber() const {
-    return row_.number;
-}
-
 bool LevelFrame::init() {
     if (!Layer::init()) {
         return false;

@@ -72,8 +72,6 @@ protected:
     // by level select).
     void celebrate();
 
-    int levelNumber() const;
-
     engine::EventListenerTouchOneByOne* touchListener = nullptr;
     engine::EventListenerKeyboard* keyListener = nullptr;
     engine::Vec2 touchPoint;

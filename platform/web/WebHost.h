@@ -39,7 +39,6 @@ public:
     void setOnGate(std::function<void(bool shown)> onGate) { onGate_ = std::move(onGate); }
     // The page's answer to the gate: the index of the choice picked, -1 when dismissed.
     void gateAnswered(int choice);
-    bool gateShown() const { return !gateMethod_.empty(); }
 
     // The app has launched: with simulated adverts, the banner's load is scheduled.
     void start();
