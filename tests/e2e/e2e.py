@@ -29,6 +29,15 @@ import pngread
 HERE = os.path.dirname(os.path.abspath(__file__))
 failures = []
 
+# The time limits below only catch a run that hangs. A sanitizer build does the same work several
+# times slower, and on a loaded 2-core machine with the other tests beside it slower again (the
+# tour among big pictures, 45 s alone there, took over 180 s): it is given three times as long.
+PATIENCE = 3 if os.environ.get("PLANECARE_SANITIZED") else 1
+
+
+def hang_limit(seconds):
+    return seconds * PATIENCE
+
 
 def check(condition, message):
     if not condition:
@@ -45,8 +54,8 @@ def run(binary, outdir, script, *options, store=True, env=None, clean=True, time
     if script:
         args += ["--script", os.path.join(HERE, script)]
     env = dict(env if env is not None else os.environ, SDL_AUDIODRIVER="dummy")
-    done = subprocess.run(args, cwd=outdir, capture_output=True, text=True, timeout=timeout,
-                          env=env, errors="replace")
+    done = subprocess.run(args, cwd=outdir, capture_output=True, text=True,
+                          timeout=hang_limit(timeout), env=env, errors="replace")
     # A failed ENGINE_ASSERT only logs in an optimised build; a test run fails on it all the same.
     check("E/assert: " not in done.stderr, f"a coding error was reported:\n{done.stderr}")
     return done.returncode, done.stdout, done.stderr
@@ -390,7 +399,8 @@ def case_file_size_limit(binary, outdir, assets):
     limit = len(old) // 2
     done = subprocess.run(
         [binary, "--headless", "--seed", "1", "--store", store, "--script", script], cwd=outdir,
-        capture_output=True, text=True, timeout=60, env=dict(os.environ, SDL_AUDIODRIVER="dummy"),
+        capture_output=True, text=True, timeout=hang_limit(60),
+        env=dict(os.environ, SDL_AUDIODRIVER="dummy"),
         preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit)))
     store_lines = [line for line in done.stderr.splitlines() if "/store: " in line]
     check(done.returncode == 0, f"status {done.returncode} under ulimit -f: {done.stderr[-500:]}")
@@ -449,7 +459,7 @@ def case_library_lines(binary, outdir, assets):
     for name, env, status, fault in runs:
         done = subprocess.run([binary, "--store", os.path.join(outdir, "store"), "--script",
                                script], cwd=outdir, env=dict(base, **env), capture_output=True,
-                              text=True, timeout=60, errors="replace")
+                              text=True, timeout=hang_limit(60), errors="replace")
         lines = done.stderr.splitlines()
         check(done.returncode == status, f"{name}: status {done.returncode}: {done.stderr!r}")
         check(all(OWN_LINE.match(line) for line in lines),
@@ -492,7 +502,7 @@ def peak_run(args, cwd, env, timeout):
     """Runs args; returns (status, standard error, peak resident MB)."""
     with open(os.path.join(cwd, "stderr.txt"), "w+") as err:
         game = subprocess.Popen(args, cwd=cwd, env=env, stdout=subprocess.DEVNULL, stderr=err)
-        deadline = time.time() + timeout
+        deadline = time.time() + hang_limit(timeout)
         while True:
             pid, status, usage = os.wait4(game.pid, os.WNOHANG)
             if pid:
@@ -709,7 +719,7 @@ def seeded_run(binary, outdir, options, statuses, seed):
     # The same relative store path in every run, so that no log line names its folder.
     args = [binary, *options, "--store", "store", "--seed", seed]
     env = dict(os.environ, SDL_AUDIODRIVER="dummy")
-    done = subprocess.run(args, cwd=outdir, capture_output=True, timeout=300, env=env)
+    done = subprocess.run(args, cwd=outdir, capture_output=True, timeout=hang_limit(300), env=env)
     err = done.stderr.decode(errors="replace")
     check("E/assert: " not in err, f"a coding error was reported:\n{err}")
     if not check(done.returncode in statuses,
@@ -770,7 +780,7 @@ def two_games(binary, folder, modes, delay):
              os.path.join(HERE, script)], cwd=folder, env=env, stdout=subprocess.DEVNULL,
             stderr=subprocess.PIPE))
     for game in games:
-        _, err = game.communicate(timeout=120)
+        _, err = game.communicate(timeout=hang_limit(120))
         check(game.returncode == 0, f"a game ended with {game.returncode}: {err.decode()[-500:]}")
     return unlocks_lost(store)
 
