@@ -203,6 +203,20 @@ void DesktopPlatform::applyWindowSize(Size size) {
 }
 
 void DesktopPlatform::handleEvent(const SDL_Event& event) {
+    if (event.type == SDL_WINDOWEVENT && renderer_ != nullptr) {
+        switch (event.window.event) {
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            // What the window showed may be gone: the next frame is drawn and shown whole.
+            renderer_->redrawAll();
+            break;
+        default:
+            break;
+        }
+    }
     if (const std::optional<bool> background = sdlBackground(event)) {
         lifecycle_.setBackground(*background);
     }

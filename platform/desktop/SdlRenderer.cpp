@@ -5,6 +5,7 @@
 #include "platform/desktop/SdlRenderer.h"
 
 #include "engine/base/Log.h"
+#include "platform/desktop/ChangedArea.h"
 
 #include <SDL.h>
 
@@ -54,6 +55,17 @@ struct SdlRenderer::Impl {
 
     int lastCalls = 0, lastQuads = 0, frames = 0;
 
+    // Drawing only what changed (software renderer): the boxes drawn since the last present,
+    // whether the whole output was, and a command's quads that reach a box.
+    bool onlyChanges = false;
+    ChangedArea changed;
+    std::vector<PixelBox> boxes, unshown;
+    bool wholeUnshown = false;
+    long long lastArea = 0;
+    std::vector<DrawVertex> partVerts;
+    std::vector<int> partIndices;
+    std::vector<SDL_Rect> rects;
+
     void geometry(SDL_Texture* t, const DrawVertex* v, int vertexCount, const int* indices,
                   int indexCount) {
         constexpr int stride = static_cast<int>(sizeof(DrawVertex));
@@ -82,7 +94,109 @@ struct SdlRenderer::Impl {
         SDL_RenderFillRectF(sdl, &r);
     }
 
+    // The calls a whole frame of the list takes (a part takes fewer).
+    int callsOf(const DrawList& l) const {
+        int calls = 0;
+        for (const DrawCommand& cmd : l.commands) {
+            calls += cmd.kind == DrawCommand::Kind::Triangles && pageTexture(cmd.page) != nullptr &&
+                             cmd.indexCount > 0
+                         ? 1
+                         : 0;
+        }
+        return calls;
+    }
+
     void submit(const DrawList& l) {
+        lastCalls = callsOf(l);
+        lastQuads = l.quads;
+        ++frames;
+        const auto pageSize = [this](int page, int& w, int& h) {
+            const bool known = page >= 0 && page < static_cast<int>(pages.size());
+            w = known ? pages[static_cast<size_t>(page)].w : 0;
+            h = known ? pages[static_cast<size_t>(page)].h : 0;
+        };
+        if (!onlyChanges || !changed.update(l, pageSize, boxes)) {
+            drawWhole(l);
+            wholeUnshown = true;
+            lastArea = static_cast<long long>(l.width) * static_cast<long long>(l.height);
+            return;
+        }
+        lastArea = 0;
+        for (const PixelBox& b : boxes) {
+            drawPart(l, b);
+            lastArea += b.area();
+        }
+        unshown.insert(unshown.end(), boxes.begin(), boxes.end());
+    }
+
+    // Black over the box, then every command clipped to it.
+    void drawPart(const DrawList& l, const PixelBox& b) {
+        const SDL_Rect box{b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0};
+        SDL_RenderSetClipRect(sdl, &box);
+        SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
+        SDL_RenderFillRect(sdl, &box);
+        for (const DrawCommand& cmd : l.commands) {
+            if (cmd.kind == DrawCommand::Kind::FillRect) {
+                if (fillBox(cmd).meets(b)) {
+                    fill(cmd);
+                }
+                continue;
+            }
+            SDL_Texture* t = pageTexture(cmd.page);
+            if (t == nullptr || cmd.indexCount == 0) {
+                continue;
+            }
+            const DrawVertex* v = l.vertices.data() + cmd.firstVertex;
+            partVerts.clear();
+            for (int k = 0; k < cmd.vertexCount; k += 4) {
+                if (quadBox(v + k).meets(b)) {
+                    partVerts.insert(partVerts.end(), v + k, v + k + 4);
+                }
+            }
+            if (partVerts.empty()) {
+                continue;
+            }
+            const int count = static_cast<int>(partVerts.size());
+            while (static_cast<int>(partIndices.size()) < count / 4 * 6) {
+                const int base = static_cast<int>(partIndices.size()) / 6 * 4;
+                for (int i : {0, 1, 3, 1, 2, 3}) {
+                    partIndices.push_back(base + i);
+                }
+            }
+            SDL_SetTextureBlendMode(t, blendMode(cmd.blend));
+            if (software && rework(cmd.page, partVerts.data(), count)) {
+                geometry(t, scratchVerts.data(), static_cast<int>(scratchVerts.size()),
+                         scratchIndices.data(), static_cast<int>(scratchIndices.size()));
+            } else {
+                geometry(t, partVerts.data(), count, partIndices.data(), count / 4 * 6);
+            }
+        }
+    }
+
+    // What submit() drew, on the window: all of it, the boxes, or (nothing changed) nothing.
+    void present() {
+        if (!onlyChanges || wholeUnshown) {
+            SDL_RenderPresent(sdl);
+        } else {
+            // Also where nothing changed: the frame's end for whoever watches the calls.
+            SDL_RenderFlush(sdl);
+            SDL_Window* window = SDL_RenderGetWindow(sdl);
+            rects.clear();
+            for (const PixelBox& b : unshown) {
+                rects.push_back({b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0});
+            }
+            if (window != nullptr && !rects.empty() &&
+                SDL_UpdateWindowSurfaceRects(window, rects.data(),
+                                             static_cast<int>(rects.size())) != 0) {
+                changed.forget();
+            }
+        }
+        wholeUnshown = false;
+        unshown.clear();
+    }
+
+    void drawWhole(const DrawList& l) {
         SDL_RenderSetClipRect(sdl, nullptr);
         SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
         SDL_RenderClear(sdl);
@@ -93,7 +207,6 @@ struct SdlRenderer::Impl {
                 static_cast<int>(std::lround(l.clipW)), static_cast<int>(std::lround(l.clipH))};
             SDL_RenderSetClipRect(sdl, &clip);
         }
-        int calls = 0;
         for (const DrawCommand& cmd : l.commands) {
             if (cmd.kind == DrawCommand::Kind::FillRect) {
                 fill(cmd);
@@ -114,11 +227,7 @@ struct SdlRenderer::Impl {
             } else {
                 geometry(t, v, cmd.vertexCount, idx, cmd.indexCount);
             }
-            ++calls;
         }
-        lastCalls = calls;
-        lastQuads = l.quads;
-        ++frames;
     }
 
     // --- SDL 2.26's software renderer ----------------------------------------------------------
@@ -245,6 +354,8 @@ SdlRenderer::SdlRenderer(SDL_Renderer* sdl) : impl_(std::make_unique<Impl>()) {
     if (sdl != nullptr && SDL_GetRendererInfo(sdl, &info) == 0) {
         impl_->software = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     }
+    // A window's surface keeps its pixels between frames.
+    impl_->onlyChanges = impl_->software && SDL_RenderGetWindow(sdl) != nullptr;
 }
 
 SdlRenderer::~SdlRenderer() {
@@ -270,7 +381,24 @@ void SdlRenderer::submit(const DrawList& list) {
 }
 
 void SdlRenderer::present() {
-    SDL_RenderPresent(impl_->sdl);
+    impl_->present();
+}
+
+void SdlRenderer::setDrawOnlyChanges(bool on) {
+    impl_->onlyChanges = on && impl_->software;
+    impl_->changed.forget();
+}
+
+bool SdlRenderer::drawsOnlyChanges() const {
+    return impl_->onlyChanges;
+}
+
+void SdlRenderer::redrawAll() {
+    impl_->changed.forget();
+}
+
+long long SdlRenderer::drawnArea() const {
+    return impl_->lastArea;
 }
 
 int SdlRenderer::drawCalls() const {
@@ -297,6 +425,7 @@ bool SdlRenderer::createTexture(int page, int w, int h) {
         pages.resize(static_cast<size_t>(page) + 1);
     }
     pages[static_cast<size_t>(page)] = {t, w, h};
+    impl_->changed.forget();
     return true;
 }
 
@@ -307,12 +436,14 @@ void SdlRenderer::updateTexture(int page, const PixelRect& rect, const std::uint
     }
     const SDL_Rect r{rect.x, rect.y, rect.w, rect.h};
     SDL_UpdateTexture(t, &r, pixels, rect.w * 4);
+    impl_->changed.forget();
 }
 
 void SdlRenderer::freeTexture(int page) {
     if (SDL_Texture* t = impl_->pageTexture(page)) {
         SDL_DestroyTexture(t);
         impl_->pages[static_cast<size_t>(page)] = {};
+        impl_->changed.forget();
     }
 }
 
