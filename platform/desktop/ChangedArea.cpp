@@ -171,8 +171,10 @@ void ChangedArea::add(const PixelBox& box, std::vector<PixelBox>& boxes) const {
     if (b.empty()) {
         return;
     }
+    // Into a box it overlaps when the two as one cover no more than both apart (boxes that
+    // overlap otherwise stay apart: their overlap is drawn twice, to the same pixels).
     for (PixelBox& o : boxes) {
-        if (o.meets(b)) {
+        if (o.meets(b) && o.unite(b).area() <= o.area() + b.area()) {
             o = o.unite(b);
             return;
         }
@@ -189,24 +191,60 @@ void ChangedArea::add(const PixelBox& box, std::vector<PixelBox>& boxes) const {
     *best = best->unite(b);
 }
 
+// Boxes lie inside the picture area; a blit reaching out of it is clipped there by the whole
+// frame too, at the same edges.
+bool ChangedArea::clips(const PixelBox& box, const Item& it) const {
+    const PixelBox in = it.box.cut(clip_);
+    return it.scaledBlit && box.meets(in) && !box.holds(in);
+}
+
+bool ChangedArea::clipsScaledBlit(const PixelBox& box) const {
+    return std::any_of(items_.begin(), items_.end(),
+                       [&](const Item& it) { return clips(box, it); });
+}
+
 void ChangedArea::holdScaledBlits(std::vector<PixelBox>& boxes) const {
-    for (bool changed = true; changed;) {
+    // A box that clips a scaled blit draws wrong pixels only within that blit's box. Those boxes
+    // go first; after them the boxes that clip none, which draw every pixel in them right; last,
+    // for each clipped blit that none of those holds, its own box, grown until it clips none.
+    std::stable_partition(boxes.begin(), boxes.end(),
+                          [&](const PixelBox& b) { return clipsScaledBlit(b); });
+    std::vector<PixelBox> right;
+    for (const PixelBox& b : boxes) {
+        if (!clipsScaledBlit(b)) {
+            right.push_back(b);
+        }
+    }
+    std::vector<PixelBox> again;
+    for (const Item& it : items_) {
+        if (!it.scaledBlit) {
+            continue;
+        }
+        const PixelBox in = it.box.cut(clip_);
+        auto clipped = [&](const PixelBox& b) { return clips(b, it); };
+        auto holds = [&](const PixelBox& b) { return b.holds(in); };
+        if (std::any_of(boxes.begin(), boxes.end(), clipped) &&
+            std::none_of(right.begin(), right.end(), holds) &&
+            std::none_of(again.begin(), again.end(), holds)) {
+            again.push_back(in);
+        }
+    }
+    // Grown and merged until none clips a scaled blit.
+    for (bool changed = !again.empty(); changed;) {
         changed = false;
-        for (PixelBox& box : boxes) {
+        for (PixelBox& b : again) {
             for (const Item& it : items_) {
-                if (it.scaledBlit && box.meets(it.box.cut(clip_)) && !box.holds(it.box)) {
-                    box = box.unite(it.box);
+                if (clips(b, it)) {
+                    b = b.unite(it.box.cut(clip_));
                     changed = true;
                 }
             }
         }
-        // Boxes that now overlap become one.
-        for (size_t i = 0; i < boxes.size(); ++i) {
-            for (size_t j = i + 1; j < boxes.size();) {
-                if (boxes[i].meets(boxes[j])) {
-                    boxes[i] = boxes[i].unite(boxes[j]);
-                    boxes.erase(boxes.begin() + static_cast<std::ptrdiff_t>(j));
-                    j = i + 1;
+        for (size_t i = 0; i < again.size(); ++i) {
+            for (size_t j = i + 1; j < again.size();) {
+                if (again[i].meets(again[j])) {
+                    again[i] = again[i].unite(again[j]);
+                    again.erase(again.begin() + static_cast<std::ptrdiff_t>(j));
                     changed = true;
                 } else {
                     ++j;
@@ -214,6 +252,7 @@ void ChangedArea::holdScaledBlits(std::vector<PixelBox>& boxes) const {
             }
         }
     }
+    boxes.insert(boxes.end(), again.begin(), again.end());
 }
 
 bool ChangedArea::update(const DrawList& list, const PageSize& pageSize,

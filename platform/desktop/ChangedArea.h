@@ -68,6 +68,8 @@ private:
 
     bool collect(const DrawList& list, const PageSize& pageSize);
     void add(const PixelBox& box, std::vector<PixelBox>& boxes) const;
+    bool clips(const PixelBox& box, const Item& it) const;
+    bool clipsScaledBlit(const PixelBox& box) const;
     void holdScaledBlits(std::vector<PixelBox>& boxes) const;
 
     std::vector<Item> items_, previous_;
