@@ -19,7 +19,7 @@ constexpr int kMargin = 2;
 constexpr int kQuadIndices[6] = {0, 1, 3, 1, 2, 3};
 
 // Past this share of the output, drawing it all is cheaper than drawing the boxes.
-constexpr double kWholeShare = 0.5;
+constexpr double kWholeShare = 0.8;
 
 int lowPixel(float v) {
     return static_cast<int>(std::floor(v)) - kMargin;
@@ -252,6 +252,16 @@ void ChangedArea::holdScaledBlits(std::vector<PixelBox>& boxes) const {
             }
         }
     }
+    // A box that a later one drawing all its pixels right holds adds nothing.
+    right.insert(right.end(), again.begin(), again.end());
+    boxes.erase(std::remove_if(boxes.begin(), boxes.end(),
+                               [&](const PixelBox& b) {
+                                   return clipsScaledBlit(b) &&
+                                          std::any_of(
+                                              right.begin(), right.end(),
+                                              [&](const PixelBox& r) { return r.holds(b); });
+                               }),
+                boxes.end());
     boxes.insert(boxes.end(), again.begin(), again.end());
 }
 

@@ -48,8 +48,8 @@ public:
     // Compares `list` with the one given last time and keeps it for the next frame. True with
     // the boxes to draw (none when nothing changed, each inside the list's picture area); false
     // when the whole output is to be drawn: the first list, the first after forget(), a list of
-    // another size or picture area, one not made of plain quads, or changes over more than half
-    // of the output.
+    // another size or picture area, one not made of plain quads, or changes over most of the
+    // output.
     bool update(const DrawList& list, const PageSize& pageSize, std::vector<PixelBox>& boxes);
     // The next list is drawn whole (the output lost its pixels, or a texture changed).
     void forget() { known_ = false; }

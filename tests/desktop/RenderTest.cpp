@@ -18,7 +18,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -470,6 +472,74 @@ TEST_F(RenderTest, PicturesNoRunningSceneUsesGoAfterTheFade) {
         EXPECT_EQ(r->textures(), 1);
     }
     EXPECT_EQ(read({{340, 300}}), "?"); // pic4 drawn (its own colour)
+}
+
+// Drawing only what changed (as in a window of the software renderer): each frame's pixels are
+// those of the same frame drawn whole, whatever moves, turns, grows (SDL's scaled blits, here
+// beside and under a still one that is scaled too), fades, flips, comes, goes or changes places.
+TEST_F(RenderTest, DrawingOnlyWhatChangedGivesTheWholeFramesPixels) {
+    SdlRenderer* r = platform_.renderer();
+    r->setDrawOnlyChanges(true);
+    ASSERT_TRUE(r->drawsOnlyChanges());
+    const auto pixels = [this] {
+        std::vector<Uint32> p(1024 * 768);
+        SDL_RenderReadPixels(platform_.sdlRenderer(), nullptr, SDL_PIXELFORMAT_ARGB8888, p.data(),
+                             1024 * 4);
+        return p;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Sprite*, int frame)> step;
+    };
+    const std::vector<Case> cases = {
+        {"moves", [](Sprite* s, int f) { s->setPosition(300.0f + 7.3f * f, 300.0f + 2.1f * f); }},
+        {"turns", [](Sprite* s, int f) { s->setRotation(11.0f * f); }},
+        {"grows", [](Sprite* s, int f) { s->setScale(1.0f + 0.07f * f); }},
+        {"fades", [](Sprite* s, int f) { s->setOpacity(static_cast<std::uint8_t>(255 - 6 * f)); }},
+        {"flips", [](Sprite* s, int f) { s->setFlippedX(f % 4 < 2); }},
+        {"comes and goes", [](Sprite* s, int f) { s->setVisible(f % 6 < 3); }},
+        {"changes places", [](Sprite* s, int f) { s->setLocalZOrder(f % 8 < 4 ? -1 : 1); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto scene = Scene::create();
+        scene_ = scene.get();
+        Director::instance().replaceScene(std::move(scene));
+        whiteBackground();
+        sprite("halves.png", {330, 310})->setScale(2.5f);
+        sprite("green.png", {380, 330})->setRotation(30);
+        Sprite* s = sprite("halves.png", {300, 300});
+        add(ParticleSystem::create("blue_normal.plist"), {700, 500});
+        int partial = 0;
+        for (int f = 0; f < 40; ++f) {
+            c.step(s, f);
+            draw();
+            partial += r->drawnArea() < 1024 * 768 ? 1 : 0;
+            const std::vector<Uint32> drawn = pixels();
+            r->redrawAll();
+            Director::instance().drawFrame();
+            ASSERT_EQ(drawn, pixels()) << "frame " << f;
+        }
+        EXPECT_GT(partial, 30);
+    }
+}
+
+TEST_F(RenderTest, AFrameLikeTheLastDrawsNothingAndAChangeIsDrawn) {
+    SdlRenderer* r = platform_.renderer();
+    r->setDrawOnlyChanges(true);
+    whiteBackground();
+    Sprite* s = sprite("green.png", {200, 200});
+    draw(3);
+    EXPECT_EQ(r->drawnArea(), 0);
+    EXPECT_EQ(read({{200, 200}, {600, 500}}), "GW");
+    s->setPosition(600, 500);
+    draw();
+    EXPECT_GT(r->drawnArea(), 0);
+    EXPECT_LT(r->drawnArea(), 1024 * 768 / 10);
+    EXPECT_EQ(read({{200, 200}, {600, 500}}), "WG");
+    draw();
+    EXPECT_EQ(r->drawnArea(), 0);
+    EXPECT_EQ(r->framesDrawn(), 6);
 }
 
 TEST_F(RenderTest, SavesTheLastFrameAsPng) {
