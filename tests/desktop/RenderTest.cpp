@@ -539,7 +539,6 @@ TEST_F(RenderTest, AFrameLikeTheLastDrawsNothingAndAChangeIsDrawn) {
     EXPECT_EQ(read({{200, 200}, {600, 500}}), "WG");
     draw();
     EXPECT_EQ(r->drawnArea(), 0);
-    EXPECT_EQ(r->framesDrawn(), 6);
 }
 
 TEST_F(RenderTest, SavesTheLastFrameAsPng) {

@@ -13,6 +13,7 @@
 #include "engine/nodes/Sprite.h"
 #include "engine/particles/ParticleSystem.h"
 #include "platform/desktop/DesktopPlatform.h"
+#include "platform/desktop/SdlRenderer.h"
 
 #include <chrono>
 #include <filesystem>
@@ -177,6 +178,31 @@ TEST_F(WindowTest, ResizeFullscreenAndFocusReachTheGame) {
     platform_.handleEvent(windowEvent(SDL_WINDOWEVENT_MINIMIZED));
     platform_.handleEvent(windowEvent(SDL_WINDOWEVENT_RESTORED));
     EXPECT_EQ(app.calls, "BF");
+}
+
+// The software window draws only what changed; when the window may have lost its pixels
+// (exposed, shown again, resized) the next frame is drawn whole.
+TEST_F(WindowTest, AnExposedOrResizedWindowIsDrawnWhole) {
+    ASSERT_TRUE(platform_.init({640, 480}));
+    SdlRenderer* r = platform_.renderer();
+    ASSERT_TRUE(r->drawsOnlyChanges());
+    Director& d = Director::instance();
+    const auto frame = [&] {
+        platform_.pumpEvents();
+        d.mainLoopStep(1.0f / 60.0f);
+        return r->drawnArea();
+    };
+    frame();
+    EXPECT_EQ(frame(), 0) << "nothing changed";
+    for (Uint8 what : {SDL_WINDOWEVENT_EXPOSED, SDL_WINDOWEVENT_SHOWN, SDL_WINDOWEVENT_RESTORED}) {
+        SCOPED_TRACE(static_cast<int>(what));
+        platform_.handleEvent(windowEvent(what));
+        EXPECT_EQ(frame(), 640 * 480);
+        EXPECT_EQ(frame(), 0);
+    }
+    SDL_SetWindowSize(platform_.window(), 800, 600);
+    EXPECT_EQ(frame(), 800 * 600);
+    EXPECT_EQ(frame(), 0);
 }
 
 // A real window on an X server. PLANECARE_WINDOW_SECONDS keeps it on screen longer (to take a
