@@ -1,7 +1,9 @@
-/* present_times.c: a preload library for bench/figures.py. It times every SDL_RenderPresent
+/* present_times.c: a preload library for bench/figures.py. It times the end of every frame
  * against the one before (the whole frame as the program runs it: events, update, drawing) and
  * writes the durations in milliseconds, one a line, to $PLANECARE_FRAME_LOG when the program
- * exits. It then hands the call on to SDL. Needs SDL2 and dlsym; built by figures.py. */
+ * exits. A frame ends in SDL_RenderPresent, or, where the software window shows only what changed
+ * (or nothing), in SDL_RenderFlush. It then hands the call on to SDL. Needs SDL2 and dlsym; built
+ * by figures.py. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <stdio.h>
@@ -21,17 +23,31 @@ static double nowMs(void) {
     return (double)t.tv_sec * 1e3 + (double)t.tv_nsec / 1e6;
 }
 
+static void frameEnded(void) {
+    const double now = nowMs();
+    if (last >= 0 && frames < kMaxFrames) {
+        durations[frames++] = (float)(now - last);
+    }
+    last = now;
+}
+
 void SDL_RenderPresent(SDL_Renderer* renderer) {
     static void (*real)(SDL_Renderer*);
     if (real == NULL) {
         *(void**)(&real) = dlsym(RTLD_NEXT, "SDL_RenderPresent");
     }
     real(renderer);
-    const double now = nowMs();
-    if (last >= 0 && frames < kMaxFrames) {
-        durations[frames++] = (float)(now - last);
+    frameEnded();
+}
+
+int SDL_RenderFlush(SDL_Renderer* renderer) {
+    static int (*real)(SDL_Renderer*);
+    if (real == NULL) {
+        *(void**)(&real) = dlsym(RTLD_NEXT, "SDL_RenderFlush");
     }
-    last = now;
+    const int result = real(renderer);
+    frameEnded();
+    return result;
 }
 
 __attribute__((destructor)) static void writeDurations(void) {
