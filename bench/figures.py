@@ -9,9 +9,10 @@ For each build (A, then B, N times in turn) it runs the whole-game autoplay offs
 here and preloaded). --window does the same in the real window under Xvfb (real time: some four
 minutes a run). --idle opens the window under Xvfb on each menu and each level, leaves it alone
 for 8 s and reports the CPU time it takes a second of that (from /proc, between two dumps the
-script writes). Needs cc and, for --window and --idle, Xvfb."""
+script writes), naming the scene it measured. Needs cc and, for --window and --idle, Xvfb."""
 
 import argparse
+import json
 import os
 import subprocess
 import sys
@@ -22,16 +23,23 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 WINDOW = "1280x720"
 SLOW_MS = 1000.0 / 60.0
 IDLE_SECONDS = 8
+# In the window the script's time is real time, and the first pictures take seconds to load
+# (longer on a loaded machine), so the main menu listens well after 2 s.
+MENU_LISTENS = "wait 6"
+TO_LEVEL_SELECT = [MENU_LISTENS, "tap 929 346", "wait 3"]
 
 # Level select's page n (1 to 6) from launch: play, then n - 1 pages on.
 def to_level(n):
-    lines = ["wait 2", "tap 929 346", "wait 3"]
+    lines = list(TO_LEVEL_SELECT)
     for _ in range(n - 1):
         lines += ["tap 1094 384", "wait 1.6"]
     return lines + ["tap 512 384", "wait 4"]
 
-SCREENS = [("main menu", ["wait 3"]), ("level select", ["wait 2", "tap 929 346", "wait 3"])]
-SCREENS += [(f"level {n}", to_level(n)) for n in range(1, 7)]
+# Each screen, the way there, and the scenes it may not be (a level is neither menu).
+MENUS = ("MainScreen", "LevelScreen")
+SCREENS = [("main menu", [MENU_LISTENS], ("LevelScreen",)),
+           ("level select", TO_LEVEL_SELECT, ("MainScreen",))]
+SCREENS += [(f"level {n}", to_level(n), MENUS) for n in range(1, 7)]
 
 
 class Xvfb:
@@ -118,8 +126,9 @@ def idle_cpu(binary, assets, lines, work, display):
     second = wait_for(end) if first else None
     proc.wait()
     if not first or not second:
-        return None
-    return (second[1] - first[1]) / (second[0] - first[0])
+        return None, None
+    scene = json.load(open(start)).get("scene")
+    return (second[1] - first[1]) / (second[0] - first[0]), scene
 
 
 def main():
@@ -151,11 +160,16 @@ def main():
                           f"{SLOW_MS:.1f} ms ({shown}{', ...' if len(slow) > 8 else ''})",
                           flush=True)
         if args.idle:
-            for screen, lines in SCREENS:
+            for screen, lines, not_there in SCREENS:
                 for name, binary, assets in builds:
                     with Xvfb() as x:
-                        cpu = idle_cpu(binary, assets, lines, work, x.display)
-                    figure = f"{cpu:.3f} CPU-s/s" if cpu is not None else "did not run"
+                        cpu, scene = idle_cpu(binary, assets, lines, work, x.display)
+                    if cpu is None:
+                        figure = "did not run"
+                    elif scene in not_there:
+                        figure = f"did not get there (on {scene})"
+                    else:
+                        figure = f"{cpu:.3f} CPU-s/s ({scene})"
                     print(f"idle {screen} {name}: {figure}", flush=True)
     return 0
 
