@@ -23,8 +23,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 WINDOW = "1280x720"
 SLOW_MS = 1000.0 / 60.0
 IDLE_SECONDS = 8
-# In the window the script's time is real time, and the first pictures take seconds to load
-# (longer on a loaded machine), so the main menu listens well after 2 s.
+# A script's waits in the window are game time now; in older builds they were real time, in
+# which the first pictures' loading (seconds on a loaded machine) passed before the main menu
+# listened, and taps after 2 s were lost.
 MENU_LISTENS = "wait 6"
 TO_LEVEL_SELECT = [MENU_LISTENS, "tap 929 346", "wait 3"]
 
