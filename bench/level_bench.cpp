@@ -17,8 +17,10 @@
 // (10 s of updates, 2 s of drawn frames), so what is timed stays near the moment the script names
 // rather than hours of game time later; the median of the repetitions is the figure.
 // The SDL calls are caught by defining their symbols here and handing them on (dlsym next), so
-// the replay is exactly what the engine asked SDL to do; the replay's pixels are compared with the
-// engine's frame once, and a difference (a call the replay does not know) fails the benchmark.
+// the replay is exactly what the engine asked SDL to do; the quads the renderer draws itself
+// (SdlRenderer::SoftwareQuad, after an SDL_RenderFlush) are replayed in their place by the same
+// drawing. The replay's pixels are compared with the engine's frame once, and a difference (a
+// call the replay does not know) fails the benchmark.
 // Needs the built game and assets (PLANECARE_ASSETS_DIR, PLANECARE_SOURCE_DIR), SDL2, SDL2_image.
 #include "app/AppDelegate.h"
 #include "engine/base/Assets.h"
@@ -55,7 +57,17 @@ namespace {
 // --- the SDL calls of one frame ---------------------------------------------------------------
 
 struct Call {
-    enum class Kind { Clear, DrawColor, DrawBlend, TextureBlend, Clip, Geometry, FillRect };
+    enum class Kind {
+        Clear,
+        DrawColor,
+        DrawBlend,
+        TextureBlend,
+        Clip,
+        Geometry,
+        FillRect,
+        Flush,
+        SoftwareQuad
+    };
     Kind kind = Kind::Clear;
     SDL_Texture* texture = nullptr;
     SDL_Color colour{};
@@ -65,6 +77,7 @@ struct Call {
     SDL_FRect rect{};
     std::vector<SDL_Vertex> vertices{};
     std::vector<int> indices{};
+    engine::SdlRenderer::SoftwareQuad quad{};
 };
 
 bool gRecording = false;
@@ -122,6 +135,12 @@ int SDL_RenderSetClipRect(SDL_Renderer* r, const SDL_Rect* rect) {
     return real(r, rect);
 }
 
+int SDL_RenderFlush(SDL_Renderer* r) {
+    record({.kind = Call::Kind::Flush});
+    static const auto real = next<int (*)(SDL_Renderer*)>("SDL_RenderFlush");
+    return real(r);
+}
+
 int SDL_RenderFillRectF(SDL_Renderer* r, const SDL_FRect* rect) {
     ++gDrawCalls;
     record({.kind = Call::Kind::FillRect, .rect = *rect});
@@ -169,8 +188,9 @@ using namespace engine;
 constexpr float kFrame = 1.0f / 60.0f;
 constexpr Size kWindow{1280, 720};
 
-// The calls as the engine made them, straight into SDL (no recording while replaying).
-void replay(SDL_Renderer* sdl, const std::vector<Call>& calls) {
+// The calls as the engine made them, straight into SDL (no recording while replaying), onto
+// `target`, the renderer's surface.
+void replay(SDL_Renderer* sdl, SDL_Surface* target, const std::vector<Call>& calls) {
     for (const Call& c : calls) {
         switch (c.kind) {
         case Call::Kind::Clear:
@@ -190,6 +210,12 @@ void replay(SDL_Renderer* sdl, const std::vector<Call>& calls) {
             break;
         case Call::Kind::FillRect:
             SDL_RenderFillRectF(sdl, &c.rect);
+            break;
+        case Call::Kind::Flush:
+            SDL_RenderFlush(sdl);
+            break;
+        case Call::Kind::SoftwareQuad:
+            SdlRenderer::drawSoftwareQuad(target, c.quad);
             break;
         case Call::Kind::Geometry:
             SDL_RenderGeometry(sdl, c.texture, c.vertices.data(),
@@ -313,11 +339,15 @@ void BM_LevelFrozen(benchmark::State& state, const std::string& script) {
     // The moment frozen: drawn again and again, never updated. Once recorded as the engine draws
     // it, and the replay checked against its pixels.
     director.drawFrame();
+    platform.renderer()->setSoftwareQuadObserver([](const SdlRenderer::SoftwareQuad& q) {
+        record({.kind = Call::Kind::SoftwareQuad, .quad = q});
+    });
     gCalls.clear();
     gRecording = true;
     gDrawCalls = 0;
     director.drawFrame();
     gRecording = false;
+    platform.renderer()->setSoftwareQuadObserver(nullptr);
     const int drawCalls = gDrawCalls;
     const Size size = platform.size();
     std::vector<Color4B> engineFrame;
@@ -327,7 +357,7 @@ void BM_LevelFrozen(benchmark::State& state, const std::string& script) {
         }
     }
     SDL_Renderer* sdl = platform.sdlRenderer();
-    replay(sdl, gCalls);
+    replay(sdl, platform.surface(), gCalls);
     std::size_t i = 0, differ = 0;
     for (int y = 0; y < static_cast<int>(size.height); y += 7) {
         for (int x = 0; x < static_cast<int>(size.width); x += 7) {
@@ -347,7 +377,7 @@ void BM_LevelFrozen(benchmark::State& state, const std::string& script) {
         const Clock::time_point a = Clock::now();
         director.drawFrame();
         const Clock::time_point b = Clock::now();
-        replay(sdl, gCalls);
+        replay(sdl, platform.surface(), gCalls);
         floor += Clock::now() - b;
         engine += b - a;
     }

@@ -37,7 +37,7 @@ bool OffscreenPlatform::init(Size windowSize) {
         return false;
     }
     size_ = {static_cast<float>(w), static_cast<float>(h)};
-    renderer_ = std::make_unique<SdlRenderer>(sdl_);
+    renderer_ = std::make_unique<SdlRenderer>(sdl_, surface_);
     Director::instance().attach(*this, size_, renderer_.get());
     return true;
 }

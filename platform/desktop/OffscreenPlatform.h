@@ -44,6 +44,7 @@ public:
     SdlRenderer* renderer() const { return renderer_.get(); }
     // The software renderer the frames are drawn with (benchmarks replay SDL calls on it).
     SDL_Renderer* sdlRenderer() const { return sdl_; }
+    SDL_Surface* surface() const { return surface_; }
 
 private:
     Size size_;

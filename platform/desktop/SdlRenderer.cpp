@@ -6,6 +6,7 @@
 
 #include "engine/base/Log.h"
 #include "platform/desktop/ChangedArea.h"
+#include "platform/desktop/TriangleFill.h"
 
 #include <SDL.h>
 
@@ -41,6 +42,9 @@ struct PageTexture {
 struct SdlRenderer::Impl {
     SDL_Renderer* sdl = nullptr;
     bool software = false;
+    SDL_Surface* givenTarget = nullptr;
+    std::function<void(const SoftwareQuad&)> observer;
+    bool queued = false; // SDL has drawing queued since the last flush
     std::vector<PageTexture> pages;
 
     SDL_Texture* pageTexture(int page) const {
@@ -86,12 +90,103 @@ struct SdlRenderer::Impl {
         return SDL_BLENDMODE_BLEND;
     }
 
+    // The surface a software renderer draws on, when this renderer may draw on it itself: 32 bits
+    // in B G R (A) bytes, the renderer neither scaled nor moved.
+    SDL_Surface* directTarget() const {
+        if (!software) {
+            return nullptr;
+        }
+        SDL_Surface* s = givenTarget;
+        if (s == nullptr) {
+            SDL_Window* window = SDL_RenderGetWindow(sdl);
+            s = window != nullptr ? SDL_GetWindowSurface(window) : nullptr;
+        }
+        if (s == nullptr || s->pixels == nullptr || SDL_MUSTLOCK(s) ||
+            (s->format->format != SDL_PIXELFORMAT_ARGB8888 &&
+             s->format->format != SDL_PIXELFORMAT_RGB888)) {
+            return nullptr;
+        }
+        float sx = 0, sy = 0;
+        SDL_RenderGetScale(sdl, &sx, &sy);
+        SDL_Rect vp{};
+        SDL_RenderGetViewport(sdl, &vp);
+        if (sx != 1.0f || sy != 1.0f || vp.x != 0 || vp.y != 0 || vp.w != s->w || vp.h != s->h) {
+            return nullptr;
+        }
+        return s;
+    }
+
+    static bool upright(const DrawVertex* q) {
+        return q[0].y == q[1].y && q[2].y == q[3].y && q[0].x == q[3].x && q[1].x == q[2].x;
+    }
+
+    // Software, drawing on the output itself: upright quads go to SDL (its blits), the others
+    // are drawn here, in order.
+    void direct(SDL_Surface* target, SDL_Texture* t, DrawBlend blend, const DrawVertex* v,
+                int vertexCount, const SDL_Rect& clip) {
+        scratchVerts.clear();
+        scratchIndices.clear();
+        const auto sendUpright = [&] {
+            if (!scratchVerts.empty()) {
+                geometry(t, scratchVerts.data(), static_cast<int>(scratchVerts.size()),
+                         scratchIndices.data(), static_cast<int>(scratchIndices.size()));
+                queued = true;
+                scratchVerts.clear();
+                scratchIndices.clear();
+            }
+        };
+        for (int k = 0; k + 4 <= vertexCount; k += 4) {
+            const DrawVertex* q = v + k;
+            if (upright(q)) {
+                const int base = static_cast<int>(scratchVerts.size());
+                scratchVerts.insert(scratchVerts.end(), q, q + 4);
+                for (int i : {0, 1, 3, 1, 2, 3}) {
+                    scratchIndices.push_back(base + i);
+                }
+                continue;
+            }
+            sendUpright();
+            if (queued) {
+                SDL_RenderFlush(sdl);
+                queued = false;
+            }
+            SoftwareQuad sq;
+            sq.texture = t;
+            std::copy(q, q + 4, sq.corners);
+            sq.blend = blend;
+            sq.clipX = clip.x;
+            sq.clipY = clip.y;
+            sq.clipW = clip.w;
+            sq.clipH = clip.h;
+            drawSoftwareQuad(target, sq);
+            if (observer) {
+                observer(sq);
+            }
+        }
+        sendUpright();
+    }
+
+    // A command's quads (the list's indices, or `indices` 0 1 3 1 2 3 a quad), on `target` when
+    // there is one, else through SDL (reworked where SDL's filler needs it).
+    void quads(SDL_Surface* target, SDL_Texture* t, const DrawCommand& cmd, const DrawVertex* v,
+               int vertexCount, const int* indices, int indexCount, const SDL_Rect& clip) {
+        if (target != nullptr) {
+            direct(target, t, cmd.blend, v, vertexCount, clip);
+        } else if (software && rework(cmd.page, v, vertexCount)) {
+            geometry(t, scratchVerts.data(), static_cast<int>(scratchVerts.size()),
+                     scratchIndices.data(), static_cast<int>(scratchIndices.size()));
+        } else {
+            geometry(t, v, vertexCount, indices, indexCount);
+        }
+    }
+
     void fill(const DrawCommand& cmd) {
         const SDL_FRect r{cmd.x, cmd.y, cmd.w, cmd.h};
         const Color4B c = cmd.colour;
         SDL_SetRenderDrawBlendMode(sdl, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         SDL_SetRenderDrawColor(sdl, c.r, c.g, c.b, c.a);
         SDL_RenderFillRectF(sdl, &r);
+        queued = true;
     }
 
     // The calls a whole frame of the list takes (a part takes fewer).
@@ -136,6 +231,8 @@ struct SdlRenderer::Impl {
         SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_NONE);
         SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
         SDL_RenderFillRect(sdl, &box);
+        queued = true;
+        SDL_Surface* target = directTarget();
         for (const DrawCommand& cmd : l.commands) {
             if (cmd.kind == DrawCommand::Kind::FillRect) {
                 if (fillBox(cmd).meets(b)) {
@@ -165,12 +262,7 @@ struct SdlRenderer::Impl {
                 }
             }
             SDL_SetTextureBlendMode(t, blendMode(cmd.blend));
-            if (software && rework(cmd.page, partVerts.data(), count)) {
-                geometry(t, scratchVerts.data(), static_cast<int>(scratchVerts.size()),
-                         scratchIndices.data(), static_cast<int>(scratchIndices.size()));
-            } else {
-                geometry(t, partVerts.data(), count, partIndices.data(), count / 4 * 6);
-            }
+            quads(target, t, cmd, partVerts.data(), count, partIndices.data(), count / 4 * 6, box);
         }
     }
 
@@ -200,11 +292,13 @@ struct SdlRenderer::Impl {
         SDL_RenderSetClipRect(sdl, nullptr);
         SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
         SDL_RenderClear(sdl);
+        queued = true;
+        SDL_Surface* target = directTarget();
+        SDL_Rect clip{0, 0, target != nullptr ? target->w : 0, target != nullptr ? target->h : 0};
         if (l.clipped()) {
             // The bars stay black.
-            const SDL_Rect clip{
-                static_cast<int>(std::lround(l.clipX)), static_cast<int>(std::lround(l.clipY)),
-                static_cast<int>(std::lround(l.clipW)), static_cast<int>(std::lround(l.clipH))};
+            clip = {static_cast<int>(std::lround(l.clipX)), static_cast<int>(std::lround(l.clipY)),
+                    static_cast<int>(std::lround(l.clipW)), static_cast<int>(std::lround(l.clipH))};
             SDL_RenderSetClipRect(sdl, &clip);
         }
         for (const DrawCommand& cmd : l.commands) {
@@ -217,16 +311,8 @@ struct SdlRenderer::Impl {
                 continue;
             }
             SDL_SetTextureBlendMode(t, blendMode(cmd.blend));
-            const DrawVertex* v = l.vertices.data() + cmd.firstVertex;
-            const int* idx = l.indices.data() + cmd.firstIndex;
-            if (software && rework(cmd.page, v, cmd.vertexCount)) {
-                v = scratchVerts.data();
-                idx = scratchIndices.data();
-                geometry(t, v, static_cast<int>(scratchVerts.size()), idx,
-                         static_cast<int>(scratchIndices.size()));
-            } else {
-                geometry(t, v, cmd.vertexCount, idx, cmd.indexCount);
-            }
+            quads(target, t, cmd, l.vertices.data() + cmd.firstVertex, cmd.vertexCount,
+                  l.indices.data() + cmd.firstIndex, cmd.indexCount, clip);
         }
     }
 
@@ -348,8 +434,9 @@ struct SdlRenderer::Impl {
     }
 };
 
-SdlRenderer::SdlRenderer(SDL_Renderer* sdl) : impl_(std::make_unique<Impl>()) {
+SdlRenderer::SdlRenderer(SDL_Renderer* sdl, SDL_Surface* target) : impl_(std::make_unique<Impl>()) {
     impl_->sdl = sdl;
+    impl_->givenTarget = target;
     SDL_RendererInfo info{};
     if (sdl != nullptr && SDL_GetRendererInfo(sdl, &info) == 0) {
         impl_->software = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
@@ -409,8 +496,34 @@ PixelOrder SdlRenderer::pixelOrder() const {
     return PixelOrder::Bgra;
 }
 
+void SdlRenderer::drawSoftwareQuad(SDL_Surface* target, const SoftwareQuad& quad) {
+    // A streaming texture of SDL's software renderer locks onto its own pixels (no copy), which
+    // are read here.
+    void* pixels = nullptr;
+    int pitch = 0, w = 0, h = 0;
+    if (SDL_QueryTexture(quad.texture, nullptr, nullptr, &w, &h) != 0 ||
+        SDL_LockTexture(quad.texture, nullptr, &pixels, &pitch) != 0) {
+        return;
+    }
+    const trianglefill::Pixels src{static_cast<std::uint8_t*>(pixels), pitch, w, h};
+    const trianglefill::Pixels dst{static_cast<std::uint8_t*>(target->pixels), target->pitch,
+                                   target->w, target->h};
+    const trianglefill::Clip clip{quad.clipX, quad.clipY, quad.clipX + quad.clipW,
+                                  quad.clipY + quad.clipH};
+    trianglefill::quad(dst, target->format->format == SDL_PIXELFORMAT_ARGB8888, clip, src,
+                       quad.corners, quad.blend);
+    SDL_UnlockTexture(quad.texture);
+}
+
+void SdlRenderer::setSoftwareQuadObserver(std::function<void(const SoftwareQuad&)> observer) {
+    impl_->observer = std::move(observer);
+}
+
 bool SdlRenderer::createTexture(int page, int w, int h) {
-    SDL_Texture* t = SDL_CreateTexture(impl_->sdl, kFormat, SDL_TEXTUREACCESS_STATIC, w, h);
+    // Streaming on the software renderer, so that its pixels can be read (drawSoftwareQuad).
+    SDL_Texture* t = SDL_CreateTexture(
+        impl_->sdl, kFormat,
+        impl_->software ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC, w, h);
     if (t == nullptr) {
         log(LogPriority::Error, "render", "cannot create a %dx%d texture (%s)", w, h,
             SDL_GetError());

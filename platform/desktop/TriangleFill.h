@@ -1,0 +1,41 @@
+// TriangleFill: textured triangles drawn straight into 32-bit pixels (B G R A bytes, SDL's
+// ARGB8888 or RGB888), the way SDL 2.26's software renderer draws a textured triangle: the same
+// pixels covered (vertices at whole pixels, pixel centres, the top-left rule), the same texel
+// taken (the nearest, by SDL's integer barycentric arithmetic), the same colour modulation and
+// blending arithmetic. SDL sends every blended or modulated pixel of a triangle through its
+// generic per-pixel path (a division a texel, the pixel formats taken apart and put together
+// again); this walks each row's covered span once with the texel position stepped exactly, so
+// a turned picture or a particle costs a fraction of that. Pure pixel work: no SDL state.
+#pragma once
+
+#include "engine/base/Color.h"
+#include "engine/render/DrawList.h"
+
+#include <cstdint>
+
+namespace engine::trianglefill {
+
+struct Pixels {
+    std::uint8_t* data = nullptr;
+    int pitch = 0; // bytes a row
+    int w = 0, h = 0;
+};
+
+// Half-open: pixels x0 <= x < x1, y0 <= y < y1 may be drawn.
+struct Clip {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+// One triangle of vertices a, b, c (window pixels and texture coordinates 0..1 of `src`), its
+// texels times `colour`, drawn into `dst` within `clip` with `blend` (Opaque: replaced).
+// dstAlpha: the target keeps an alpha byte (ARGB8888); otherwise it is written as 0 (RGB888).
+void triangle(const Pixels& dst, bool dstAlpha, const Clip& clip, const Pixels& src,
+              const DrawVertex& a, const DrawVertex& b, const DrawVertex& c, Color4B colour,
+              DrawBlend blend);
+
+// A draw list quad (corners bottom-left, bottom-right, top-right, top-left; triangles 0 1 3 and
+// 1 2 3, as the list's indices say), in the colour of its first corner.
+void quad(const Pixels& dst, bool dstAlpha, const Clip& clip, const Pixels& src,
+          const DrawVertex* corners, DrawBlend blend);
+
+} // namespace engine::trianglefill
