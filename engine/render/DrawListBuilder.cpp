@@ -62,6 +62,7 @@ void DrawListBuilder::forgetPictures() {
 
 void DrawListBuilder::build(const Director& director, float w, float h, PictureSource& pictures,
                             DrawList& list) {
+    buildStart_ = std::chrono::steady_clock::now();
     list.clear();
     list.width = w;
     list.height = h;
@@ -182,7 +183,14 @@ void DrawListBuilder::followScenes(const Director& director, const AffineTransfo
     }
     if (loading_) {
         if (director.isInTransition()) {
-            loading_ = !pictures_->installReady(kLoadBudget);
+            // What this frame has spent already (the pictures before released, the new ones
+            // asked for) comes out of the budget.
+            const double spent =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - buildStart_)
+                    .count();
+            if (spent < kLoadBudget) {
+                loading_ = !pictures_->installReady(kLoadBudget - spent);
+            }
             if (!loading_) {
                 revealFrom_ = director.transitionBlackAlpha();
             }

@@ -24,6 +24,7 @@
 #include "engine/render/DrawList.h"
 #include "engine/render/StatsOverlay.h"
 
+#include <chrono>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -122,6 +123,7 @@ private:
     bool loading_ = false;    // and they are still coming
     float revealFrom_ = 0;    // the fade's black when they were all there (held until then)
     unsigned generation_ = 0; // the source's, when the regions in byName_ were looked up
+    std::chrono::steady_clock::time_point buildStart_; // of the frame being built
     std::unordered_set<std::string> upcomingAsked_;
     std::unordered_set<std::string> keep_;
 };

@@ -274,19 +274,39 @@ bool PicturePages::installReady(double seconds) {
         }
         if (loader_.idle()) {
             // All of them together, so that they share pages made for them; uploaded a few at a
-            // time.
+            // time, each only when the time left holds it (as long as pictures of its size have
+            // taken), but one at least in a call that has its time still whole or was given none.
             install(held_);
             held_.clear();
-            do {
+            bool uploaded = false;
+            while (!uploads_.empty()) {
+                const Upload& next = uploads_.front();
+                const double bytes = 4.0 * next.picture.pixels.width * next.picture.pixels.height;
+                // A call given no time only asks that things move on: one upload.
+                const bool fresh = seconds <= 0 || left() >= seconds * kFreshShare;
+                if (!(bytes * uploadSecondsPerByte_ <= left()) && (uploaded || !fresh)) {
+                    break;
+                }
+                const auto before = std::chrono::steady_clock::now();
                 uploadNext();
-            } while (!uploads_.empty() && left() > 0);
+                const double took =
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - before)
+                        .count();
+                if (bytes >= kMeasuredBytes) {
+                    // The slow ones count most: a long frame is what this must avoid.
+                    uploadSecondsPerByte_ =
+                        std::max(took / bytes, 0.75 * uploadSecondsPerByte_ + 0.25 * took / bytes);
+                }
+                uploaded = true;
+            }
             return uploads_.empty();
         }
         if (!(left() > 0) && madeOne) {
             return false;
         }
         madeOne = true;
-        loader_.waitForAny(std::max(0.0, left()));
+        // Waiting keeps a share of the time for placing and uploading what comes.
+        loader_.waitForAny(std::max(0.0, left() - seconds * kUploadShare));
     }
 }
 

@@ -89,9 +89,11 @@ public:
     // Reads the picture and has it made (off the main thread where there are threads); it is
     // placed by installReady() or when it is first asked for with picture().
     void request(const std::string& path, Size drawn) override;
-    // Waits at most `seconds` for what was asked for (without worker threads, makes one picture
-    // at least, whatever the time); once all of it is made, places and uploads it together and
-    // says true.
+    // Takes at most about `seconds` for what was asked for: waits for it for part of that time
+    // (without worker threads, makes one picture at least, whatever the time); once all of it is
+    // made, places it together and uploads each picture the time left holds (judged by how long
+    // uploads have taken; one at least when the call has barely begun or was given no time),
+    // saying true once all are uploaded.
     bool installReady(double seconds) override;
     bool coming(const std::string& path) const override;
     // Places everything asked for, waiting as long as it takes.
@@ -251,6 +253,13 @@ private:
     };
     std::deque<Upload> uploads_;
     unsigned generation_ = 0;
+    // installReady: the share of its time kept for uploads while waiting, how much of it must be
+    // left for a call to count as just begun, the uploads that teach it their speed, and the
+    // seconds an upload has taken a byte (at first a guess on the slow side).
+    static constexpr double kUploadShare = 0.4;
+    static constexpr double kFreshShare = 0.9;
+    static constexpr double kMeasuredBytes = 64.0 * 1024;
+    double uploadSecondsPerByte_ = 1.5e-9;
     float scaleX_ = 0, scaleY_ = 0; // 0: pictures keep their decoded size
     // Bytes set aside for the pictures asked for and not uploaded yet, by key, and their sum.
     std::unordered_map<std::string, std::size_t> reserved_;
