@@ -37,6 +37,11 @@ struct PageTexture {
     int w = 0, h = 0;
 };
 
+// A quad whose edges are upright on the output (corner 0 to 1 level).
+bool upright(const DrawVertex* q) {
+    return q[0].y == q[1].y && q[2].y == q[3].y && q[0].x == q[3].x && q[1].x == q[2].x;
+}
+
 } // namespace
 
 struct SdlRenderer::Impl {
@@ -116,8 +121,12 @@ struct SdlRenderer::Impl {
         return s;
     }
 
-    static bool upright(const DrawVertex* q) {
-        return q[0].y == q[1].y && q[2].y == q[3].y && q[0].x == q[3].x && q[1].x == q[2].x;
+    static bool sdlDraws(const DrawVertex* q, DrawBlend blend, int texW, int texH,
+                         const SDL_Surface* target, const trianglefill::Clip& clip) {
+        using Kind = trianglefill::UprightPlan::Kind;
+        const Kind kind = trianglefill::planUpright(q, texW, texH, target->w, target->h, clip).kind;
+        return kind == Kind::Other ||
+               (kind == Kind::Copy && !trianglefill::copies(q[0].colour, blend));
     }
 
     // Software, drawing on the output itself: upright quads go to SDL (its blits), the others
@@ -135,9 +144,14 @@ struct SdlRenderer::Impl {
                 scratchIndices.clear();
             }
         };
+        int texW = 0, texH = 0;
+        SDL_QueryTexture(t, nullptr, nullptr, &texW, &texH);
+        const trianglefill::Clip fillClip{clip.x, clip.y, clip.x + clip.w, clip.y + clip.h};
         for (int k = 0; k + 4 <= vertexCount; k += 4) {
             const DrawVertex* q = v + k;
-            if (upright(q)) {
+            // Upright quads go to SDL only for what it does best (an opaque copy, or what this
+            // does not do: a scaled or mirrored copy); the rest are drawn here, the same pixels.
+            if (upright(q) && sdlDraws(q, blend, texW, texH, target, fillClip)) {
                 const int base = static_cast<int>(scratchVerts.size());
                 scratchVerts.insert(scratchVerts.end(), q, q + 4);
                 for (int i : {0, 1, 3, 1, 2, 3}) {
@@ -288,12 +302,36 @@ struct SdlRenderer::Impl {
         unshown.clear();
     }
 
+    // True when the list begins with an opaque picture at full colour that SDL copies over the
+    // whole output (a scene's background): clearing the output first would change no pixel.
+    bool firstCoversAll(const DrawList& l, const SDL_Surface* target) const {
+        if (target == nullptr || l.clipped() || l.commands.empty()) {
+            return false;
+        }
+        const DrawCommand& cmd = l.commands.front();
+        SDL_Texture* t = pageTexture(cmd.page);
+        if (cmd.kind != DrawCommand::Kind::Triangles || cmd.blend != DrawBlend::Opaque ||
+            t == nullptr || cmd.vertexCount < 4 || cmd.indexCount == 0) {
+            return false;
+        }
+        const DrawVertex* q = l.vertices.data() + cmd.firstVertex;
+        int texW = 0, texH = 0;
+        SDL_QueryTexture(t, nullptr, nullptr, &texW, &texH);
+        const trianglefill::UprightPlan plan = trianglefill::planUpright(
+            q, texW, texH, target->w, target->h, {0, 0, target->w, target->h});
+        return upright(q) && !trianglefill::copies(q[0].colour, cmd.blend) &&
+               plan.kind == trianglefill::UprightPlan::Kind::Copy && plan.dstX == 0 &&
+               plan.dstY == 0 && plan.w == target->w && plan.h == target->h;
+    }
+
     void drawWhole(const DrawList& l) {
-        SDL_RenderSetClipRect(sdl, nullptr);
-        SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
-        SDL_RenderClear(sdl);
-        queued = true;
         SDL_Surface* target = directTarget();
+        SDL_RenderSetClipRect(sdl, nullptr);
+        if (!firstCoversAll(l, target)) {
+            SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
+            SDL_RenderClear(sdl);
+            queued = true;
+        }
         SDL_Rect clip{0, 0, target != nullptr ? target->w : 0, target != nullptr ? target->h : 0};
         if (l.clipped()) {
             // The bars stay black.
@@ -510,8 +548,17 @@ void SdlRenderer::drawSoftwareQuad(SDL_Surface* target, const SoftwareQuad& quad
                                    target->w, target->h};
     const trianglefill::Clip clip{quad.clipX, quad.clipY, quad.clipX + quad.clipW,
                                   quad.clipY + quad.clipH};
-    trianglefill::quad(dst, target->format->format == SDL_PIXELFORMAT_ARGB8888, clip, src,
-                       quad.corners, quad.blend);
+    const bool dstAlpha = target->format->format == SDL_PIXELFORMAT_ARGB8888;
+    if (upright(quad.corners)) {
+        const trianglefill::UprightPlan plan =
+            trianglefill::planUpright(quad.corners, w, h, target->w, target->h, clip);
+        if (plan.kind == trianglefill::UprightPlan::Kind::Copy) {
+            trianglefill::copy(dst, dstAlpha, src, plan, quad.corners[1].colour, quad.blend);
+            SDL_UnlockTexture(quad.texture);
+            return;
+        }
+    }
+    trianglefill::quad(dst, dstAlpha, clip, src, quad.corners, quad.blend);
     SDL_UnlockTexture(quad.texture);
 }
 

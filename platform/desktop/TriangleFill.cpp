@@ -36,10 +36,6 @@ std::int64_t floorDiv(std::int64_t n, std::int64_t d) { // d > 0
     return (n % d != 0 && n < 0) ? q - 1 : q;
 }
 
-std::int64_t ceilDiv(std::int64_t n, std::int64_t d) { // d > 0
-    return -floorDiv(-n, d);
-}
-
 // n / d truncated (C's division), stepped by a constant: n = q * d + r with 0 <= r < d.
 struct Stepper {
     std::int64_t q = 0, r = 0, dq = 0, dr = 0, d = 1;
@@ -152,7 +148,7 @@ Lanes div255(Lanes x) {
 // only below 255, where x * 255 / 255 is x anyway) and blended. kClamp: texels outside the
 // picture are taken from its edge (a span wholly inside needs no such care).
 template <DrawBlend kBlend, bool kClamp>
-void span(std::uint8_t* out, int count, bool dstAlpha, const Pixels& src, Stepper& sx, Stepper& sy,
+void span(std::uint8_t* out, int count, bool dstAlpha, const Pixels& src, Stepper sx, Stepper sy,
           Color4B c) {
     const Lanes mod = lanes(c.b, c.g, c.r, c.a);
     const bool modulate = c.r != 255 || c.g != 255 || c.b != 255 || c.a != 255;
@@ -188,7 +184,7 @@ void span(std::uint8_t* out, int count, bool dstAlpha, const Pixels& src, Steppe
 }
 
 template <DrawBlend kBlend>
-void span(std::uint8_t* out, int count, bool dstAlpha, const Pixels& src, Stepper& sx, Stepper& sy,
+void span(std::uint8_t* out, int count, bool dstAlpha, const Pixels& src, Stepper sx, Stepper sy,
           Color4B c, bool inside) {
     if (inside) {
         span<kBlend, false>(out, count, dstAlpha, src, sx, sy, c);
@@ -246,8 +242,8 @@ void triangle(const Pixels& dst, bool dstAlpha, const Clip& clip, const Pixels& 
     const int sign = clockwise ? 1 : -1;
     // Edge functions at the first pixel's centre and their steps a pixel right and down.
     const std::int64_t px = x0 * 2 + 1, py = y0 * 2 + 1;
-    std::int64_t row[3] = {sign * cross(d1, d2, px, py), sign * cross(d2, d0, px, py),
-                           sign * cross(d0, d1, px, py)};
+    const std::int64_t row[3] = {sign * cross(d1, d2, px, py), sign * cross(d2, d0, px, py),
+                                 sign * cross(d0, d1, px, py)};
     const std::int64_t stepX[3] = {sign * (d1.y - d2.y) * 2, sign * (d2.y - d0.y) * 2,
                                    sign * (d0.y - d1.y) * 2};
     const std::int64_t stepY[3] = {sign * (d2.x - d1.x) * 2, sign * (d0.x - d2.x) * 2,
@@ -255,39 +251,65 @@ void triangle(const Pixels& dst, bool dstAlpha, const Clip& clip, const Pixels& 
     const std::int64_t bias[3] = {topLeft(d1, d2, clockwise) ? 0 : -1,
                                   topLeft(d2, d0, clockwise) ? 0 : -1,
                                   topLeft(d0, d1, clockwise) ? 0 : -1};
-    // Texel = (w0 (s0 - s2) + w1 (s1 - s2) + s2 area) / area, per axis.
-    const std::int64_t ux0 = s0.x - s2.x, ux1 = s1.x - s2.x, uy0 = s0.y - s2.y, uy1 = s1.y - s2.y;
     const std::int64_t width = x1 - x0;
+    // A row's pixels are those where every edge function (biased) is at least 0: for an edge
+    // rising to the right, from ceil(-w / stepX) on; falling, up to floor(w / -stepX); level,
+    // all or none. Each bound, floor((w + bias) / |stepX|) up to its sign, is stepped down the
+    // rows exactly (w grows by stepY a row), so no row divides.
+    Stepper bound[3];
+    for (int e = 0; e < 3; ++e) {
+        if (stepX[e] != 0) {
+            bound[e].start(row[e] + bias[e], stepY[e], std::abs(stepX[e]));
+        }
+    }
+    std::int64_t level[3] = {row[0] + bias[0], row[1] + bias[1], row[2] + bias[2]};
+    // Texel = (w0 (s0 - s2) + w1 (s1 - s2) + s2 area) / area, per axis: at a row's first pixel
+    // (x0) a numerator stepped down the rows, and along the row by a constant.
+    const std::int64_t ux0 = s0.x - s2.x, ux1 = s1.x - s2.x, uy0 = s0.y - s2.y, uy1 = s1.y - s2.y;
+    Stepper rowU, rowV;
+    rowU.start(ux0 * row[0] + ux1 * row[1] + s2.x * area, ux0 * stepY[0] + ux1 * stepY[1], area);
+    rowV.start(uy0 * row[0] + uy1 * row[1] + s2.y * area, uy0 * stepY[0] + uy1 * stepY[1], area);
+    Stepper alongU, alongV; // one pixel right, as quotient and remainder
+    alongU.start(0, ux0 * stepX[0] + ux1 * stepX[1], area);
+    alongV.start(0, uy0 * stepX[0] + uy1 * stepX[1], area);
+    const double perArea = 1.0 / static_cast<double>(area);
+    // A covered pixel's edge functions are all at least 0 and sum to the area, so its texel lies
+    // within the corners' texels: with those in the picture, no span needs its texels clamped.
+    const bool inside = std::min({s0.x, s1.x, s2.x}) >= 0 && std::max({s0.x, s1.x, s2.x}) < src.w &&
+                        std::min({s0.y, s1.y, s2.y}) >= 0 && std::max({s0.y, s1.y, s2.y}) < src.h;
     for (std::int64_t y = y0; y < y1; ++y) {
-        // The pixels where every edge function (biased) is at least 0.
         std::int64_t lo = 0, hi = width - 1;
-        for (int e = 0; e < 3 && lo <= hi; ++e) {
-            const std::int64_t w = row[e] + bias[e];
+        for (int e = 0; e < 3; ++e) {
             if (stepX[e] > 0) {
-                lo = std::max(lo, ceilDiv(-w, stepX[e]));
+                lo = std::max(lo, -bound[e].q);
             } else if (stepX[e] < 0) {
-                hi = std::min(hi, floorDiv(w, -stepX[e]));
-            } else if (w < 0) {
+                hi = std::min(hi, bound[e].q);
+            } else if (level[e] < 0) {
                 hi = -1;
             }
         }
         if (lo <= hi) {
-            const std::int64_t w0 = row[0] + lo * stepX[0], w1 = row[1] + lo * stepX[1];
-            const std::int64_t nx = ux0 * w0 + ux1 * w1 + s2.x * area;
-            const std::int64_t ny = uy0 * w0 + uy1 * w1 + s2.y * area;
-            const std::int64_t dnx = ux0 * stepX[0] + ux1 * stepX[1];
-            const std::int64_t dny = uy0 * stepX[0] + uy1 * stepX[1];
-            const int count = static_cast<int>(hi - lo + 1);
-            // The texels run straight along the span: its ends tell whether all are inside.
-            const auto within = [&](std::int64_t n, std::int64_t dn, int size) {
-                const std::int64_t first = floorDiv(n, area);
-                const std::int64_t last = floorDiv(n + dn * (count - 1), area);
-                return first >= 0 && last >= 0 && first < size && last < size;
+            // The texel at the span's first pixel: the row's quotient and remainder moved lo
+            // pixels on; the remainders' sum divided by an estimate made exact.
+            const auto at = [&](const Stepper& r, const Stepper& along) {
+                Stepper s = along;
+                const std::int64_t n = r.r + lo * along.dr;
+                std::int64_t q = static_cast<std::int64_t>(static_cast<double>(n) * perArea);
+                std::int64_t rest = n - q * area;
+                while (rest < 0) {
+                    --q;
+                    rest += area;
+                }
+                while (rest >= area) {
+                    ++q;
+                    rest -= area;
+                }
+                s.q = r.q + lo * along.dq + q;
+                s.r = rest;
+                return s;
             };
-            const bool inside = within(nx, dnx, src.w) && within(ny, dny, src.h);
-            Stepper sx, sy;
-            sx.start(nx, dnx, area);
-            sy.start(ny, dny, area);
+            Stepper sx = at(rowU, alongU), sy = at(rowV, alongV);
+            const int count = static_cast<int>(hi - lo + 1);
             std::uint8_t* out = dst.data + y * dst.pitch + (x0 + lo) * 4;
             switch (blend) {
             case DrawBlend::Normal:
@@ -302,8 +324,11 @@ void triangle(const Pixels& dst, bool dstAlpha, const Clip& clip, const Pixels& 
             }
         }
         for (int e = 0; e < 3; ++e) {
-            row[e] += stepY[e];
+            bound[e].next();
+            level[e] += stepY[e];
         }
+        rowU.next();
+        rowV.next();
     }
 }
 
@@ -312,6 +337,237 @@ void quad(const Pixels& dst, bool dstAlpha, const Clip& clip, const Pixels& src,
     const Color4B c = corners[0].colour;
     triangle(dst, dstAlpha, clip, src, corners[0], corners[1], corners[3], c, blend);
     triangle(dst, dstAlpha, clip, src, corners[1], corners[2], corners[3], c, blend);
+}
+
+namespace {
+
+// SDL_IntersectRect's arithmetic on one axis: false when nothing is left.
+bool intersect(int& x, int& w, int bx, int bw) {
+    if (w <= 0 || bw <= 0) {
+        return false;
+    }
+    const int lo = std::max(x, bx), hi = std::min(x + w, bx + bw);
+    x = lo;
+    w = hi - lo;
+    return w > 0;
+}
+
+// SDL_HasIntersectionF's on one axis.
+bool meets(float x, float w, float bx, float bw) {
+    if (w <= 0 || bw <= 0) {
+        return false;
+    }
+    return std::min(x + w, bx + bw) > std::max(x, bx);
+}
+
+} // namespace
+
+UprightPlan planUpright(const DrawVertex* q, int texW, int texH, int outW, int outH,
+                        const Clip& clip) {
+    // SDL_SW_RenderGeometryRaw on the triangles (0 1 3) then (1 2 3): A the top-left and B the
+    // bottom-right vertex of the second, C its third, C2 the first's vertex not A or B.
+    UprightPlan plan;
+    const int k[3] = {1, 2, 3};
+    const auto x = [&](int i) { return q[i].x; };
+    const auto y = [&](int i) { return q[i].y; };
+    int a = 0, b = 0;
+    if (x(k[0]) <= x(k[1]) && y(k[0]) <= y(k[1])) {
+        a = x(k[0]) <= x(k[2]) && y(k[0]) <= y(k[2]) ? k[0] : k[2];
+    } else {
+        a = x(k[1]) <= x(k[2]) && y(k[1]) <= y(k[2]) ? k[1] : k[2];
+    }
+    if (x(k[0]) >= x(k[1]) && y(k[0]) >= y(k[1])) {
+        b = x(k[0]) >= x(k[2]) && y(k[0]) >= y(k[2]) ? k[0] : k[2];
+    } else {
+        b = x(k[1]) >= x(k[2]) && y(k[1]) >= y(k[2]) ? k[1] : k[2];
+    }
+    const int c = k[0] != a && k[0] != b ? k[0] : k[1] != a && k[1] != b ? k[1] : k[2];
+    const int c2 = 0 != a && 0 != b ? 0 : 1 != a && 1 != b ? 1 : 3;
+    const auto rectangle = [&](int third) {
+        return (x(a) == x(third) && y(b) == y(third)) || (y(a) == y(third) && x(b) == x(third));
+    };
+    const auto same = [&](int i) {
+        const Color4B& u = q[i].colour;
+        const Color4B& v = q[a].colour;
+        return u.r == v.r && u.g == v.g && u.b == v.b && u.a == v.a;
+    };
+    if (!rectangle(c) || !rectangle(c2)) {
+        plan.kind = UprightPlan::Kind::Triangles;
+        return plan;
+    }
+    if (!same(b) || !same(c) || !same(c2)) {
+        return plan; // its triangles, their colours blended across them
+    }
+    // The texel rectangle, truncated as SDL does, and SDL_RenderCopyF's checks.
+    const float tw = static_cast<float>(texW), th = static_cast<float>(texH);
+    int sx = static_cast<int>(q[a].u * tw), sy = static_cast<int>(q[a].v * th);
+    int sw = static_cast<int>(q[b].u * tw - static_cast<float>(sx));
+    int sh = static_cast<int>(q[b].v * th - static_cast<float>(sy));
+    if (sw <= 0 || sh <= 0) {
+        return plan; // a fill, nothing, or the texels the other way round: SDL's own way
+    }
+    plan.kind = UprightPlan::Kind::Copy;
+    const float dx = x(a), dy = y(a), dw = x(b) - dx, dh = y(b) - dy;
+    if (!intersect(sx, sw, 0, texW) || !intersect(sy, sh, 0, texH) ||
+        !meets(dx, dw, 0, static_cast<float>(outW)) ||
+        !meets(dy, dh, 0, static_cast<float>(outH))) {
+        return plan; // nothing drawn
+    }
+    // The software renderer's copy: the rectangle truncated, a blit when it is the texels' size.
+    int px = static_cast<int>(dx), py = static_cast<int>(dy);
+    if (static_cast<int>(dw) != sw || static_cast<int>(dh) != sh) {
+        plan.kind = UprightPlan::Kind::Other;
+        return plan;
+    }
+    // SDL_UpperBlit's clipping, against the clip within the output.
+    int w = sw, h = sh;
+    const int cx0 = std::max(clip.x0, 0), cy0 = std::max(clip.y0, 0);
+    const int cx1 = std::min(clip.x1, outW), cy1 = std::min(clip.y1, outH);
+    w = std::min(w, texW - sx);
+    h = std::min(h, texH - sy);
+    if (cx0 > px) {
+        w -= cx0 - px;
+        sx += cx0 - px;
+        px = cx0;
+    }
+    w -= std::max(0, px + w - cx1);
+    if (cy0 > py) {
+        h -= cy0 - py;
+        sy += cy0 - py;
+        py = cy0;
+    }
+    h -= std::max(0, py + h - cy1);
+    if (w > 0 && h > 0 && cx1 > cx0 && cy1 > cy0) {
+        plan.srcX = sx;
+        plan.srcY = sy;
+        plan.dstX = px;
+        plan.dstY = py;
+        plan.w = w;
+        plan.h = h;
+    }
+    return plan;
+}
+
+namespace {
+
+bool fullColour(Color4B c) {
+    return c.r == 255 && c.g == 255 && c.b == 255 && c.a == 255;
+}
+
+} // namespace
+
+bool copies(Color4B colour, DrawBlend blend) {
+    return blend != DrawBlend::Opaque || !fullColour(colour);
+}
+
+namespace {
+
+// One pixel of SDL's per-pixel alpha blit for 32-bit pixels of one layout
+// (BlitRGBtoRGBPixelAlphaMMX): alpha 0 leaves the pixel, 255 puts the texel whole (all four
+// bytes), any other alpha a gives each byte (s a >> 8) + (d (255 - a) >> 8), the alpha byte's
+// own (s 255 >> 8) + (d (255 - a) >> 8).
+std::uint32_t pixelAlpha(std::uint32_t s, std::uint32_t d) {
+    const std::uint32_t a = s >> 24;
+    if (a == 0) {
+        return d;
+    }
+    if (a == 255) {
+        return s;
+    }
+    std::uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const std::uint32_t m = shift == 24 ? 255 : a;
+        const std::uint32_t v =
+            (((s >> shift) & 255) * m >> 8) + (((d >> shift) & 255) * (255 - a) >> 8);
+        out |= std::min<std::uint32_t>(v, 255) << shift;
+    }
+    return out;
+}
+
+void pixelAlphaRow(std::uint8_t* out, const std::uint8_t* in, int count) {
+    int i = 0;
+#if defined(__SSE2__)
+    // Four pixels at once; four of alpha 0 or of 255 (most of a picture) taken as they are.
+    const __m128i alphaMask = _mm_set1_epi32(static_cast<int>(0xff000000u));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i lane255 = _mm_set1_epi16(255);
+    const __m128i alphaLane = _mm_setr_epi16(0, 0, 0, -1, 0, 0, 0, -1);
+    const auto blend = [&](__m128i s16, __m128i d16) {
+        // Each pixel's alpha in its four lanes; the texel's multiplier 255 in the alpha lane.
+        __m128i a = _mm_shufflelo_epi16(s16, _MM_SHUFFLE(3, 3, 3, 3));
+        a = _mm_shufflehi_epi16(a, _MM_SHUFFLE(3, 3, 3, 3));
+        const __m128i sm =
+            _mm_or_si128(_mm_andnot_si128(alphaLane, a), _mm_and_si128(alphaLane, lane255));
+        const __m128i x = _mm_srli_epi16(_mm_mullo_epi16(s16, sm), 8);
+        const __m128i y = _mm_srli_epi16(_mm_mullo_epi16(d16, _mm_sub_epi16(lane255, a)), 8);
+        return _mm_add_epi16(x, y);
+    };
+    for (; i + 4 <= count; i += 4) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i * 4));
+        const __m128i alpha = _mm_and_si128(s, alphaMask);
+        const __m128i none = _mm_cmpeq_epi32(alpha, zero);
+        const __m128i full = _mm_cmpeq_epi32(alpha, alphaMask);
+        if (_mm_movemask_epi8(none) == 0xffff) {
+            continue;
+        }
+        auto* at = reinterpret_cast<__m128i*>(out + i * 4);
+        if (_mm_movemask_epi8(full) == 0xffff) {
+            _mm_storeu_si128(at, s);
+            continue;
+        }
+        const __m128i d = _mm_loadu_si128(at);
+        const __m128i lo = blend(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero));
+        const __m128i hi = blend(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero));
+        __m128i r = _mm_packus_epi16(lo, hi);
+        r = _mm_or_si128(_mm_andnot_si128(full, r), _mm_and_si128(full, s));
+        r = _mm_or_si128(_mm_andnot_si128(none, r), _mm_and_si128(none, d));
+        _mm_storeu_si128(at, r);
+    }
+#endif
+    for (; i < count; ++i) {
+        std::uint32_t s, d;
+        std::memcpy(&s, in + i * 4, 4);
+        std::memcpy(&d, out + i * 4, 4);
+        d = pixelAlpha(s, d);
+        std::memcpy(out + i * 4, &d, 4);
+    }
+}
+
+} // namespace
+
+void copy(const Pixels& dst, bool dstAlpha, const Pixels& src, const UprightPlan& plan,
+          Color4B colour, DrawBlend blend) {
+    if (plan.kind != UprightPlan::Kind::Copy || plan.w <= 0 || plan.h <= 0 || src.data == nullptr ||
+        dst.data == nullptr) {
+        return;
+    }
+    if (blend == DrawBlend::Normal && fullColour(colour)) {
+        for (int j = 0; j < plan.h; ++j) {
+            pixelAlphaRow(
+                dst.data + static_cast<std::ptrdiff_t>(plan.dstY + j) * dst.pitch + plan.dstX * 4,
+                src.data + static_cast<std::ptrdiff_t>(plan.srcY + j) * src.pitch + plan.srcX * 4,
+                plan.w);
+        }
+        return;
+    }
+    for (int j = 0; j < plan.h; ++j) {
+        Stepper sx, sy;
+        sx.start(plan.srcX, 1, 1);
+        sy.start(plan.srcY + j, 0, 1);
+        std::uint8_t* out =
+            dst.data + static_cast<std::ptrdiff_t>(plan.dstY + j) * dst.pitch + plan.dstX * 4;
+        switch (blend) {
+        case DrawBlend::Normal:
+            span<DrawBlend::Normal>(out, plan.w, dstAlpha, src, sx, sy, colour, true);
+            break;
+        case DrawBlend::Additive:
+            span<DrawBlend::Additive>(out, plan.w, dstAlpha, src, sx, sy, colour, true);
+            break;
+        case DrawBlend::Opaque:
+            span<DrawBlend::Opaque>(out, plan.w, dstAlpha, src, sx, sy, colour, true);
+            break;
+        }
+    }
 }
 
 } // namespace engine::trianglefill

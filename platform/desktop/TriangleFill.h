@@ -38,4 +38,28 @@ void triangle(const Pixels& dst, bool dstAlpha, const Clip& clip, const Pixels& 
 void quad(const Pixels& dst, bool dstAlpha, const Clip& clip, const Pixels& src,
           const DrawVertex* corners, DrawBlend blend);
 
+// How SDL 2.26's software renderer takes a quad with upright edges (its triangles 0 1 3 and
+// 1 2 3 in one geometry call): as a copy of a rectangle of texels at their size (`Copy`: SDL's
+// rectangles as its blit clips them to the output and `clip`; w or h 0 when nothing is drawn),
+// as the two triangles (`Triangles`: a mirrored picture, whose corners SDL does not take for a
+// rectangle), or another way (`Other`: scaled, turned by half, corners of different colours,
+// or a fill).
+struct UprightPlan {
+    enum class Kind { Copy, Triangles, Other };
+    Kind kind = Kind::Other;
+    int srcX = 0, srcY = 0, dstX = 0, dstY = 0, w = 0, h = 0;
+};
+UprightPlan planUpright(const DrawVertex* corners, int texW, int texH, int outW, int outH,
+                        const Clip& clip);
+
+// Whether copy() draws a `Copy` plan in this colour and blend as SDL's blit does: all but an
+// opaque copy at full colour (which SDL copies row by row, as fast as it goes).
+bool copies(Color4B colour, DrawBlend blend);
+
+// A `Copy` plan's texels onto `dst` unscaled, with the arithmetic of the blitter SDL picks: for a
+// blended copy at full colour its per-pixel alpha blit's, otherwise its generic blitter's
+// (colour, then premultiplied blending, as in the triangles).
+void copy(const Pixels& dst, bool dstAlpha, const Pixels& src, const UprightPlan& plan,
+          Color4B colour, DrawBlend blend);
+
 } // namespace engine::trianglefill
