@@ -1,6 +1,8 @@
 // TriangleFill: SDL 2.26's software triangle (SDL_triangle.c's rules: one bit of fixed point,
 // edge functions stepped per pixel, the top-left rule as a bias of -1) with each row's covered
-// span solved for once and the texel position kept as an exact quotient and remainder.
+// span solved for once and the texel position kept as an exact quotient and remainder, all of
+// them stepped from row to row; and SDL's upright copies (SDL_render.c's reading of two
+// triangles as a rectangle, SDL_UpperBlit's clipping, its blitters' arithmetic).
 #include "platform/desktop/TriangleFill.h"
 
 #include <algorithm>

@@ -5,7 +5,10 @@
 // blending arithmetic. SDL sends every blended or modulated pixel of a triangle through its
 // generic per-pixel path (a division a texel, the pixel formats taken apart and put together
 // again); this walks each row's covered span once with the texel position stepped exactly, so
-// a turned picture or a particle costs a fraction of that. Pure pixel work: no SDL state.
+// a turned picture or a particle costs a fraction of that. The same for the upright pictures SDL
+// copies through its slower blitters (faded, coloured, added, blended at full colour): which
+// copy SDL would make of such a quad, and that copy with its blitter's arithmetic. Pure pixel
+// work: no SDL state.
 #pragma once
 
 #include "engine/base/Color.h"
