@@ -152,19 +152,66 @@ Lanes div255(Lanes x) {
 template <DrawBlend kBlend, bool kClamp>
 void span(std::uint8_t* out, int count, bool dstAlpha, const Pixels& src, Stepper sx, Stepper sy,
           Color4B c) {
-    const Lanes mod = lanes(c.b, c.g, c.r, c.a);
     const bool modulate = c.r != 255 || c.g != 255 || c.b != 255 || c.a != 255;
-    const Lanes all = lanes(255, 255, 255, 255);
-    const Lanes keep = lanes(255, 255, 255, dstAlpha ? 255 : 0);
-    for (int i = 0; i < count; ++i, out += 4) {
+    // The picture's fields as locals: the pixels written could otherwise be them.
+    const std::uint8_t* const texels = src.data;
+    const std::ptrdiff_t pitch = src.pitch;
+    const int lastX = src.w - 1, lastY = src.h - 1;
+    const auto texel = [&]() {
         int tx = sx.value(), ty = sy.value();
         if constexpr (kClamp) {
-            tx = std::clamp(tx, 0, src.w - 1);
-            ty = std::clamp(ty, 0, src.h - 1);
+            tx = std::clamp(tx, 0, lastX);
+            ty = std::clamp(ty, 0, lastY);
         }
         sx.next();
         sy.next();
-        Lanes t = load(src.data + static_cast<std::ptrdiff_t>(ty) * src.pitch + tx * 4);
+        return texels + static_cast<std::ptrdiff_t>(ty) * pitch + tx * 4;
+    };
+    int i = 0;
+#if defined(__SSE2__)
+    {
+        // Two pixels at once, a pixel's four channels in each half of the register.
+        const Lanes mod = _mm_setr_epi16(c.b, c.g, c.r, c.a, c.b, c.g, c.r, c.a);
+        const Lanes all = _mm_set1_epi16(255);
+        const Lanes alphas = _mm_setr_epi16(0, 0, 0, -1, 0, 0, 0, -1);
+        const Lanes keep = dstAlpha ? all : _mm_setr_epi16(255, 255, 255, 0, 255, 255, 255, 0);
+        for (; i + 2 <= count; i += 2, out += 8) {
+            std::uint32_t v0, v1;
+            std::memcpy(&v0, texel(), 4);
+            std::memcpy(&v1, texel(), 4);
+            Lanes t = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(v0)),
+                                                           _mm_cvtsi32_si128(static_cast<int>(v1))),
+                                        _mm_setzero_si128());
+            if (modulate) {
+                t = div255(mul(t, mod));
+            }
+            Lanes d;
+            if constexpr (kBlend == DrawBlend::Opaque) {
+                d = t;
+            } else {
+                const Lanes a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(t, _MM_SHUFFLE(3, 3, 3, 3)),
+                                                    _MM_SHUFFLE(3, 3, 3, 3));
+                const Lanes pre = div255(
+                    mul(t, _mm_or_si128(_mm_andnot_si128(alphas, a), _mm_and_si128(alphas, all))));
+                const Lanes below = _mm_unpacklo_epi8(
+                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(out)), _mm_setzero_si128());
+                if constexpr (kBlend == DrawBlend::Normal) {
+                    d = add(pre, div255(mul(below, sub(all, a))));
+                } else {
+                    const Lanes sum = atMost255(add(pre, below));
+                    d = _mm_or_si128(_mm_andnot_si128(alphas, sum), _mm_and_si128(alphas, below));
+                }
+            }
+            d = both(d, keep);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(d, d));
+        }
+    }
+#endif
+    const Lanes mod = lanes(c.b, c.g, c.r, c.a);
+    const Lanes all = lanes(255, 255, 255, 255);
+    const Lanes keep = lanes(255, 255, 255, dstAlpha ? 255 : 0);
+    for (; i < count; ++i, out += 4) {
+        Lanes t = load(texel());
         if (modulate) {
             t = div255(mul(t, mod));
         }
@@ -313,6 +360,12 @@ void triangle(const Pixels& dst, bool dstAlpha, const Clip& clip, const Pixels& 
             Stepper sx = at(rowU, alongU), sy = at(rowV, alongV);
             const int count = static_cast<int>(hi - lo + 1);
             std::uint8_t* out = dst.data + y * dst.pitch + (x0 + lo) * 4;
+            // The output's rows are seldom in the cache (a frame is larger than it): the ones
+            // this triangle reaches next are asked for while this one is drawn.
+            if (y + 2 < y1) {
+                __builtin_prefetch(out + 2 * dst.pitch, 1);
+                __builtin_prefetch(out + 2 * dst.pitch + (count - 1) * 4, 1);
+            }
             switch (blend) {
             case DrawBlend::Normal:
                 span<DrawBlend::Normal>(out, count, dstAlpha, src, sx, sy, colour, inside);
@@ -543,21 +596,27 @@ void copy(const Pixels& dst, bool dstAlpha, const Pixels& src, const UprightPlan
         dst.data == nullptr) {
         return;
     }
-    if (blend == DrawBlend::Normal && fullColour(colour)) {
-        for (int j = 0; j < plan.h; ++j) {
-            pixelAlphaRow(
-                dst.data + static_cast<std::ptrdiff_t>(plan.dstY + j) * dst.pitch + plan.dstX * 4,
-                src.data + static_cast<std::ptrdiff_t>(plan.srcY + j) * src.pitch + plan.srcX * 4,
-                plan.w);
-        }
-        return;
-    }
+    const bool pixelAlpha = blend == DrawBlend::Normal && fullColour(colour);
     for (int j = 0; j < plan.h; ++j) {
+        std::uint8_t* out =
+            dst.data + static_cast<std::ptrdiff_t>(plan.dstY + j) * dst.pitch + plan.dstX * 4;
+        if (j + 2 < plan.h) { // as in the triangles: the rows after next asked for
+            const std::uint8_t* ahead = out + 2 * dst.pitch;
+            for (int x = 0; x < plan.w * 4; x += 64) {
+                __builtin_prefetch(ahead + x, 1);
+            }
+            __builtin_prefetch(ahead + plan.w * 4 - 1, 1);
+        }
+        if (pixelAlpha) {
+            pixelAlphaRow(out,
+                          src.data + static_cast<std::ptrdiff_t>(plan.srcY + j) * src.pitch +
+                              plan.srcX * 4,
+                          plan.w);
+            continue;
+        }
         Stepper sx, sy;
         sx.start(plan.srcX, 1, 1);
         sy.start(plan.srcY + j, 0, 1);
-        std::uint8_t* out =
-            dst.data + static_cast<std::ptrdiff_t>(plan.dstY + j) * dst.pitch + plan.dstX * 4;
         switch (blend) {
         case DrawBlend::Normal:
             span<DrawBlend::Normal>(out, plan.w, dstAlpha, src, sx, sy, colour, true);
