@@ -60,9 +60,10 @@ struct Stepper {
 };
 
 // A pixel's four channels (B G R A) as 16-bit lanes, worked on at once: SSE2's where there is
-// SSE2, GCC's vectors otherwise.
+// SSE2 (room for two pixels, each function working on both halves), GCC's vectors otherwise.
 #if defined(__SSE2__)
 using Lanes = __m128i;
+constexpr bool kTwoPixels = true;
 Lanes load(const std::uint8_t* p) {
     std::uint32_t v;
     std::memcpy(&v, p, 4);
@@ -72,9 +73,25 @@ void store(std::uint8_t* p, Lanes x) {
     const auto v = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(x, x)));
     std::memcpy(p, &v, 4);
 }
+// Two pixels' texels and the two pixels of the output at p.
+Lanes load(const std::uint8_t* t0, const std::uint8_t* t1) {
+    std::uint32_t v0, v1;
+    std::memcpy(&v0, t0, 4);
+    std::memcpy(&v1, t1, 4);
+    return _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(v0)),
+                                                _mm_cvtsi32_si128(static_cast<int>(v1))),
+                             _mm_setzero_si128());
+}
+Lanes loadTwo(const std::uint8_t* p) {
+    return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
+                             _mm_setzero_si128());
+}
+void storeTwo(std::uint8_t* p, Lanes x) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(x, x));
+}
 Lanes lanes(std::uint16_t b, std::uint16_t g, std::uint16_t r, std::uint16_t a) {
-    return _mm_setr_epi16(static_cast<short>(b), static_cast<short>(g), static_cast<short>(r),
-                          static_cast<short>(a), 0, 0, 0, 0);
+    const auto v = [](std::uint16_t x) { return static_cast<short>(x); };
+    return _mm_setr_epi16(v(b), v(g), v(r), v(a), v(b), v(g), v(r), v(a));
 }
 Lanes mul(Lanes x, Lanes y) {
     return _mm_mullo_epi16(x, y);
@@ -91,12 +108,13 @@ Lanes both(Lanes x, Lanes y) {
 Lanes atMost255(Lanes x) {
     return _mm_min_epi16(x, _mm_set1_epi16(255));
 }
-// Every lane the alpha lane's value.
+// Every lane its pixel's alpha lane's value.
 Lanes alphaEverywhere(Lanes x) {
-    return _mm_shufflelo_epi16(x, _MM_SHUFFLE(3, 3, 3, 3));
+    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, _MM_SHUFFLE(3, 3, 3, 3)),
+                               _MM_SHUFFLE(3, 3, 3, 3));
 }
-Lanes withAlpha(Lanes x, Lanes from) { // x's colour lanes, from's alpha lane
-    const Lanes alpha = _mm_setr_epi16(0, 0, 0, -1, 0, 0, 0, 0);
+Lanes withAlpha(Lanes x, Lanes from) { // x's colour lanes, from's alpha lanes
+    const Lanes alpha = _mm_setr_epi16(0, 0, 0, -1, 0, 0, 0, -1);
     return _mm_or_si128(_mm_andnot_si128(alpha, x), _mm_and_si128(alpha, from));
 }
 // x / 255 in each lane, exact for x up to 65534 (a product of two bytes is at most 65025).
@@ -106,6 +124,14 @@ Lanes div255(Lanes x) {
 }
 #else
 typedef std::uint16_t Lanes __attribute__((vector_size(8)));
+constexpr bool kTwoPixels = false;
+[[maybe_unused]] Lanes load(const std::uint8_t*, const std::uint8_t*) {
+    return Lanes{};
+}
+[[maybe_unused]] Lanes loadTwo(const std::uint8_t*) {
+    return Lanes{};
+}
+[[maybe_unused]] void storeTwo(std::uint8_t*, Lanes) {}
 typedef std::uint8_t Bytes __attribute__((vector_size(4)));
 Lanes load(const std::uint8_t* p) {
     Bytes b;
@@ -167,68 +193,37 @@ void span(std::uint8_t* out, int count, bool dstAlpha, const Pixels& src, Steppe
         sy.next();
         return texels + static_cast<std::ptrdiff_t>(ty) * pitch + tx * 4;
     };
-    int i = 0;
-#if defined(__SSE2__)
-    {
-        // Two pixels at once, a pixel's four channels in each half of the register.
-        const Lanes mod = _mm_setr_epi16(c.b, c.g, c.r, c.a, c.b, c.g, c.r, c.a);
-        const Lanes all = _mm_set1_epi16(255);
-        const Lanes alphas = _mm_setr_epi16(0, 0, 0, -1, 0, 0, 0, -1);
-        const Lanes keep = dstAlpha ? all : _mm_setr_epi16(255, 255, 255, 0, 255, 255, 255, 0);
-        for (; i + 2 <= count; i += 2, out += 8) {
-            std::uint32_t v0, v1;
-            std::memcpy(&v0, texel(), 4);
-            std::memcpy(&v1, texel(), 4);
-            Lanes t = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(v0)),
-                                                           _mm_cvtsi32_si128(static_cast<int>(v1))),
-                                        _mm_setzero_si128());
-            if (modulate) {
-                t = div255(mul(t, mod));
-            }
-            Lanes d;
-            if constexpr (kBlend == DrawBlend::Opaque) {
-                d = t;
-            } else {
-                const Lanes a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(t, _MM_SHUFFLE(3, 3, 3, 3)),
-                                                    _MM_SHUFFLE(3, 3, 3, 3));
-                const Lanes pre = div255(
-                    mul(t, _mm_or_si128(_mm_andnot_si128(alphas, a), _mm_and_si128(alphas, all))));
-                const Lanes below = _mm_unpacklo_epi8(
-                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(out)), _mm_setzero_si128());
-                if constexpr (kBlend == DrawBlend::Normal) {
-                    d = add(pre, div255(mul(below, sub(all, a))));
-                } else {
-                    const Lanes sum = atMost255(add(pre, below));
-                    d = _mm_or_si128(_mm_andnot_si128(alphas, sum), _mm_and_si128(alphas, below));
-                }
-            }
-            d = both(d, keep);
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(d, d));
-        }
-    }
-#endif
     const Lanes mod = lanes(c.b, c.g, c.r, c.a);
     const Lanes all = lanes(255, 255, 255, 255);
     const Lanes keep = lanes(255, 255, 255, dstAlpha ? 255 : 0);
-    for (; i < count; ++i, out += 4) {
-        Lanes t = load(texel());
+    const auto work = [&](Lanes t, Lanes below) {
         if (modulate) {
             t = div255(mul(t, mod));
         }
-        Lanes d;
-        if constexpr (kBlend == DrawBlend::Opaque) {
-            d = t;
-        } else {
+        Lanes d = t;
+        if constexpr (kBlend != DrawBlend::Opaque) {
             const Lanes a = alphaEverywhere(t);
             const Lanes pre = div255(mul(t, withAlpha(a, all)));
-            const Lanes below = load(out);
             if constexpr (kBlend == DrawBlend::Normal) {
                 d = add(pre, div255(mul(below, sub(all, a))));
             } else {
                 d = withAlpha(atMost255(add(pre, below)), below);
             }
         }
-        store(out, both(d, keep));
+        return both(d, keep);
+    };
+    constexpr bool kBelow = kBlend != DrawBlend::Opaque;
+    int i = 0;
+    if constexpr (kTwoPixels) {
+        for (; i + 2 <= count; i += 2, out += 8) {
+            const std::uint8_t* t0 = texel();
+            const std::uint8_t* t1 = texel();
+            storeTwo(out, work(load(t0, t1), kBelow ? loadTwo(out) : Lanes{}));
+        }
+    }
+    for (; i < count; ++i, out += 4) {
+        const std::uint8_t* t = texel();
+        store(out, work(load(t), kBelow ? load(out) : Lanes{}));
     }
 }
 
