@@ -237,12 +237,22 @@ void span(std::uint8_t* out, int count, bool dstAlpha, const Pixels& src, Steppe
     }
 }
 
+// A vertex far beyond any output (2^20 pixels), texture coordinates far outside the picture, or
+// either not a number would overflow the 64-bit arithmetic below (SDL's own 32-bit arithmetic
+// overflows much sooner): such a triangle is not drawn.
+bool drawable(const DrawVertex& v) {
+    constexpr float kFar = 1048576.0f;
+    return std::abs(v.x) <= kFar && std::abs(v.y) <= kFar && v.u >= -1.0f && v.u <= 2.0f &&
+           v.v >= -1.0f && v.v <= 2.0f;
+}
+
 } // namespace
 
 void triangle(const Pixels& dst, bool dstAlpha, const Clip& clip, const Pixels& src,
               const DrawVertex& a, const DrawVertex& b, const DrawVertex& c, Color4B colour,
               DrawBlend blend) {
-    if (src.data == nullptr || src.w <= 0 || src.h <= 0 || dst.data == nullptr) {
+    if (src.data == nullptr || src.w <= 0 || src.h <= 0 || dst.data == nullptr || !drawable(a) ||
+        !drawable(b) || !drawable(c)) {
         return;
     }
     // Vertices as SDL queues them: whole pixels (truncated) in one bit of fixed point; texels
@@ -417,6 +427,9 @@ UprightPlan planUpright(const DrawVertex* q, int texW, int texH, int outW, int o
     // SDL_SW_RenderGeometryRaw on the triangles (0 1 3) then (1 2 3): A the top-left and B the
     // bottom-right vertex of the second, C its third, C2 the first's vertex not A or B.
     UprightPlan plan;
+    if (!drawable(q[0]) || !drawable(q[1]) || !drawable(q[2]) || !drawable(q[3])) {
+        return plan; // SDL's own way, whatever it makes of it
+    }
     const int k[3] = {1, 2, 3};
     const auto x = [&](int i) { return q[i].x; };
     const auto y = [&](int i) { return q[i].y; };

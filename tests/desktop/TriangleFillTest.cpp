@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -207,6 +208,42 @@ TEST(TriangleFill, UprightQuadsGiveSdlsPixels) {
     EXPECT_GT(copies, 500);
     EXPECT_GT(triangles, 200);
     EXPECT_GT(others, 100);
+}
+
+// Vertices no output could show, or not numbers, draw nothing (and read no texel outside the
+// picture): the arithmetic would overflow.
+TEST(TriangleFill, FarOrBrokenVerticesDrawNothing) {
+    std::mt19937 rng(5);
+    std::vector<std::uint8_t> texels = patchyTexels(rng);
+    const trianglefill::Pixels src{texels.data(), kTexW * 4, kTexW, kTexH};
+    std::vector<std::uint8_t> out(kW * kH * 4, 7);
+    const trianglefill::Pixels dst{out.data(), kW * 4, kW, kH};
+    const float nan = std::nanf("");
+    const Color4B white{255, 255, 255, 255};
+    const DrawVertex broken[][4] = {
+        {{-3e12f, 100, white, 0, 1},
+         {3e12f, 100, white, 1, 1},
+         {3e12f, -5, white, 1, 0},
+         {-3e12f, -5, white, 0, 0}},
+        {{10, 100, white, 0, 1},
+         {nan, 100, white, 1, 1},
+         {90, 5, white, 1, 0},
+         {10, 5, white, 0, 0}},
+        {{10, 100, white, 0, 1},
+         {90, 100, white, 4e9f, 1},
+         {90, 5, white, 4e9f, 0},
+         {10, 5, white, 0, 0}},
+        {{10, 100, white, 0, 1},
+         {90, 90, white, 1, nan},
+         {80, 5, white, 1, 0},
+         {12, 5, white, 0, 0}},
+    };
+    for (const auto& q : broken) {
+        trianglefill::quad(dst, true, TwoOutputs::kFillClip, src, q, DrawBlend::Normal);
+        EXPECT_EQ(trianglefill::planUpright(q, kTexW, kTexH, kW, kH, TwoOutputs::kFillClip).kind,
+                  trianglefill::UprightPlan::Kind::Other);
+    }
+    EXPECT_EQ(std::count(out.begin(), out.end(), 7), static_cast<long>(out.size()));
 }
 
 } // namespace
